@@ -1,0 +1,90 @@
+#include "BlockLink.h"
+
+#include "BinaryFiles.h"
+#include "BlockProtocol.h"
+#include "ProgramEnd.h"
+#include "ProgressParts.h"
+#include "SerialControl.h"
+
+#include <chrono>
+
+namespace {
+constexpr int kWorkFile = 1;
+}
+
+BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressParts& progress,
+                     EventPump& pump, const LinkSettings& settings)
+    : m_port(port), m_files(files), m_progress(progress), m_pump(pump), m_settings(settings)
+{
+}
+
+BlockOutcome BlockLink::exchange(bool& connected)
+{
+    const QByteArray block = awaitBlock();
+    connected = true;
+    m_progress.enableClock();
+    m_progress.setStatus(QStringLiteral("Connected..."));
+
+    const QByteArray payload = block.sliced(BlockProtocol::kHeader.size());
+    m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
+
+    m_port.setInputLen(1);
+    if (!awaitReply()) {
+        m_progress.setErrorText(QStringLiteral("Error receiving Datas 1"));
+        return BlockOutcome::Failed;
+    }
+
+    switch (BlockProtocol::classifyReply(m_port.input())) {
+    case BlockProtocol::Reply::Rejected:
+        return BlockOutcome::Rejected;
+    case BlockProtocol::Reply::Invalid:
+        m_progress.setErrorText(QStringLiteral("Error receiving Datas 2"));
+        return BlockOutcome::Failed;
+    case BlockProtocol::Reply::Accepted:
+        break;
+    }
+    m_files.put(kWorkFile, std::nullopt, payload);
+    if (m_progress.imageSize() > m_progress.position() + BlockProtocol::kImageBytesPerBlock) {
+        m_progress.setPosition(m_progress.position() + BlockProtocol::kImageBytesPerBlock);
+        return BlockOutcome::AcceptedMore;
+    }
+    return BlockOutcome::AcceptedLast;
+}
+
+QByteArray BlockLink::awaitBlock()
+{
+    QByteArray buffer;
+    while (buffer.size() < BlockProtocol::kBlockLength) {
+        poll();
+        // Everything already waiting is taken a character at a time, each followed by
+        // the header synchronisation.
+        while (buffer.size() < BlockProtocol::kBlockLength && m_port.inBufferCount() > 0) {
+            buffer += m_port.input();
+            BlockProtocol::synchronise(buffer);
+        }
+    }
+    return buffer;
+}
+
+bool BlockLink::awaitReply()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + m_settings.replyTimeout;
+    for (;;) {
+        m_pump.pumpOnce();
+        if (m_port.inBufferCount() >= 1)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        m_port.waitForInput(std::min(left, m_settings.pollSleep));
+    }
+}
+
+void BlockLink::poll()
+{
+    m_pump.pumpOnce();
+    if (m_port.inBufferCount() == 0)
+        m_port.waitForInput(m_settings.pollSleep);
+}

@@ -1,0 +1,39 @@
+#include "BlockProtocol.h"
+
+namespace BlockProtocol {
+
+void synchronise(QByteArray& buffer)
+{
+    qsizetype drop = 0;
+    while (drop < buffer.size()) {
+        const qsizetype n = qMin(buffer.size() - drop, kHeader.size());
+        if (QByteArrayView(buffer).sliced(drop, n) == kHeader.first(n))
+            break;
+        ++drop;
+    }
+    buffer.remove(0, drop);
+}
+
+char checksum(QByteArrayView payload)
+{
+    unsigned sum = 0;
+    for (const char byte : payload)
+        sum += static_cast<unsigned char>(byte);
+    return static_cast<char>(sum % 256);
+}
+
+Reply classifyReply(QByteArrayView reply)
+{
+    if (reply == QByteArrayView("O"))
+        return Reply::Accepted;
+    if (reply == QByteArrayView("N"))
+        return Reply::Rejected;
+    return Reply::Invalid;
+}
+
+qint64 blocksFor(qint64 imageSize)
+{
+    return (imageSize + kImageBytesPerBlock - 1) / kImageBytesPerBlock;
+}
+
+} // namespace BlockProtocol

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// The wire format of the calculator link: a block is "BegT" and 8 payload bytes,
+// answered with one checksum byte and then one reply byte from the calculator.
+namespace BlockProtocol {
+
+inline constexpr QByteArrayView kHeader{"BegT"};
+inline constexpr qsizetype kPayloadLength = 8;
+inline constexpr qsizetype kBlockLength = 12;
+inline constexpr qsizetype kImageBytesPerBlock = 7;
+inline constexpr char kAccept = 'O';
+inline constexpr char kReject = 'N';
+
+// Drops leading bytes until the buffer starts with the header, or with as much of
+// it as the buffer holds, so a partial header waits for the rest.
+void synchronise(QByteArray& buffer);
+
+// The sum of the payload bytes modulo 256.
+char checksum(QByteArrayView payload);
+
+enum class Reply { Accepted, Rejected, Invalid };
+Reply classifyReply(QByteArrayView reply);
+
+// Accepted blocks a whole image takes: ceil(size / 7).
+qint64 blocksFor(qint64 imageSize);
+
+} // namespace BlockProtocol

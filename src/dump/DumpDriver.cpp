@@ -1,0 +1,184 @@
+#include "DumpDriver.h"
+
+#include "BinaryFiles.h"
+#include "BlockLink.h"
+#include "ChoiceParts.h"
+#include "PlatformFailure.h"
+#include "ProgramEnd.h"
+#include "ProgressParts.h"
+#include "Prompts.h"
+#include "SerialControl.h"
+#include "Unpacker.h"
+#include "WorkFileName.h"
+
+namespace {
+
+constexpr int kWorkFile = 1;
+constexpr float kOneMegabyte = 1048576;
+constexpr float kTwoMegabytes = 2097152;
+
+class RunningFlag final
+{
+public:
+    RunningFlag(bool& running, ChoiceParts& choices) : m_running(running), m_choices(choices)
+    {
+        m_running = true;
+        m_choices.setDumpRunning(true);
+    }
+    ~RunningFlag()
+    {
+        m_running = false;
+        m_choices.setDumpRunning(false);
+    }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_running;
+    ChoiceParts& m_choices;
+};
+
+} // namespace
+
+DumpDriver::DumpDriver(DumpParts parts, LinkSettings settings)
+    : m_parts(parts), m_settings(settings)
+{
+}
+
+DumpResult DumpDriver::Command1_Click()
+{
+    if (m_running)
+        return {DumpResult::End::Busy, {}, false};
+    const RunningFlag running(m_running, m_parts.choices);
+
+    bool connected = false;
+    Stage stage = Stage::Validation;
+    try {
+        if (!validate())
+            return failureReport(std::nullopt, connected, stage);
+        stage = Stage::Port;
+        setUpPort();
+        setUpProgress();
+        stage = Stage::Transfer;
+        if (!receiveBlocks(connected))
+            return failureReport(std::nullopt, connected, stage);
+
+        stage = Stage::Unpack;
+        Unpacker unpacker(m_parts.files, m_parts.progress, m_parts.pump);
+        unpacker.unpack(m_parts.choices.targetName(), connected);
+        stage = Stage::Completion;
+        unpacker.complete(m_parts.choices.workFileName());
+        m_parts.prompts.messageBox(QStringLiteral("Brevin done successfully."),
+                                   MessageStyle::Plain, QStringLiteral("Done !"));
+        m_parts.programEnd.end(0);
+        return {DumpResult::End::Succeeded, {}, false};
+    } catch (const PlatformFailure& failure) {
+        return failureReport(failure.description(), connected, stage);
+    } catch (const DumpFailure&) {
+        return failureReport(std::nullopt, connected, stage);
+    } catch (const ProgramEnded&) {
+        return {DumpResult::End::Interrupted, {}, false};
+    } catch (const std::exception& failure) {
+        return failureReport(QString::fromLocal8Bit(failure.what()), connected, stage);
+    }
+}
+
+bool DumpDriver::validate()
+{
+    const PortChoice port = m_parts.choices.portChoice();
+    const int size = m_parts.choices.sizeChoice();
+    if (port.index == -1 || size == -1) {
+        return refuse(size == -1 ? QStringLiteral("Please choose a ROM size.")
+                                 : QStringLiteral("Select your COM port."));
+    }
+    const QString target = m_parts.choices.targetName();
+    // Without an open work file (a failure report closed it) the target must be
+    // chosen again before blocks can be kept.
+    if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile))
+        return refuse(QStringLiteral("Choose a target file."));
+    if (const auto refusal = targetRefusal(target))
+        return refuse(*refusal);
+    if (target == m_parts.choices.workFileName()) {
+        return refuse(QStringLiteral("\"%1\" is the work file of this dump and cannot be its "
+                                     "target. Choose a target file.")
+                          .arg(target));
+    }
+    return true;
+}
+
+bool DumpDriver::refuse(const QString& text)
+{
+    m_parts.progress.setErrorText(text);
+    return false;
+}
+
+void DumpDriver::setUpPort()
+{
+    const PortChoice port = m_parts.choices.portChoice();
+    if (port.device.isEmpty())
+        m_parts.port.setCommPort(port.index + 1);
+    else
+        m_parts.port.setDevice(port.device);
+    m_parts.port.setSettings(QStringLiteral("9600,N,8,1"));
+    m_parts.port.setPortOpen(true);
+    m_parts.progress.setStatus(QStringLiteral("Please run kelvane on your TI92"));
+    m_parts.port.setInputLen(1);
+}
+
+void DumpDriver::setUpProgress()
+{
+    ProgressParts& progress = m_parts.progress;
+    // Every dump counts its blocks from 0; a position left over from an earlier dump
+    // would end the transfer early and truncate the image.
+    progress.setPosition(0);
+    progress.setImageSize(m_parts.choices.sizeChoice() == 0 ? kOneMegabyte : kTwoMegabytes);
+    progress.setElapsedMax(1000000);
+    progress.setElapsed(0);
+    progress.setPositionMin(0);
+    progress.show();
+}
+
+bool DumpDriver::receiveBlocks(bool& connected)
+{
+    BlockLink link(m_parts.port, m_parts.files, m_parts.progress, m_parts.pump, m_settings);
+    int rejectsInARow = 0;
+    for (;;) {
+        switch (link.exchange(connected)) {
+        case BlockOutcome::AcceptedMore:
+            rejectsInARow = 0;
+            break;
+        case BlockOutcome::AcceptedLast:
+            return true;
+        case BlockOutcome::Rejected:
+            if (++rejectsInARow >= m_settings.rejectLimit) {
+                m_parts.progress.setErrorText(
+                    QStringLiteral("The calculator rejected the same block %1 times in a row. "
+                                   "Check the link cable, then start again.")
+                        .arg(rejectsInARow));
+                connected = false;
+                return false;
+            }
+            break;
+        case BlockOutcome::Failed:
+            return false;
+        }
+    }
+}
+
+DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText, bool connected,
+                                     Stage stage)
+{
+    if (m_parts.files.freeFile() == 2)
+        m_parts.files.close(kWorkFile);
+    const QString text = platformText.value_or(m_parts.progress.errorText());
+    m_parts.prompts.messageBox(text, MessageStyle::Plain, QStringLiteral("Error !"));
+    if (connected)
+        m_parts.programEnd.end(1);
+    else
+        m_parts.port.release(); // a retry must be able to open it again
+
+    static constexpr DumpResult::End kEnds[] = {
+        DumpResult::End::Refused, DumpResult::End::PortFailed, DumpResult::End::TransferFailed,
+        DumpResult::End::UnpackFailed, DumpResult::End::CompletionFailed};
+    return {kEnds[static_cast<int>(stage)], text, platformText.has_value()};
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LinkSettings.h"
+
+#include <QString>
+
+#include <optional>
+
+class BinaryFiles;
+class ChoiceParts;
+class EventPump;
+class ProgramEnd;
+class ProgressParts;
+class Prompts;
+class SerialControl;
+
+// How a dump ended, for front ends that report it further (an exit code).
+struct DumpResult
+{
+    enum class End {
+        Succeeded,
+        Refused,        // a choice was missing or unusable; nothing was opened
+        PortFailed,     // the port could not be set up
+        TransferFailed, // the link or the work file failed while blocks came in
+        UnpackFailed,
+        CompletionFailed, // the image could not be put in place, or the work file deleted
+        Interrupted,      // the program was ended meanwhile (a window closed, a signal)
+        Busy,             // a dump is already running
+    };
+    End end = End::Succeeded;
+    QString message;
+    bool platformFailure = false; // message is the platform's own description
+};
+
+// What the dump works with; all of it outlives the driver.
+struct DumpParts
+{
+    SerialControl& port;
+    BinaryFiles& files;
+    Prompts& prompts;
+    EventPump& pump;
+    ProgramEnd& programEnd;
+    ProgressParts& progress;
+    ChoiceParts& choices;
+};
+
+// The start button's work: check the choices, open the port, receive every block,
+// unpack the image, end the program. Every failure leaves through one report.
+class DumpDriver final
+{
+public:
+    explicit DumpDriver(DumpParts parts, LinkSettings settings = {});
+
+    DumpResult Command1_Click();
+    bool isRunning() const { return m_running; }
+
+private:
+    enum class Stage { Validation, Port, Transfer, Unpack, Completion };
+
+    bool validate();
+    void setUpPort();
+    void setUpProgress();
+    bool receiveBlocks(bool& connected);
+    DumpResult failureReport(const std::optional<QString>& platformText, bool connected,
+                             Stage stage);
+    bool refuse(const QString& text);
+
+    DumpParts m_parts;
+    LinkSettings m_settings;
+    bool m_running = false;
+};

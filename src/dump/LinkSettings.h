@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+
+// Time limits of the block exchange.
+struct LinkSettings
+{
+    // The calculator answers a checksum within milliseconds, a USB adapter adds up to
+    // ~16 ms; a few seconds of silence mean the link is gone.
+    std::chrono::milliseconds replyTimeout{5000};
+    // How long one poll sleeps on the port when nothing is waiting: short enough for
+    // live windows, long enough that waiting costs no CPU.
+    std::chrono::milliseconds pollSleep{10};
+    // Rejects of the same block in a row before the dump gives up.
+    int rejectLimit = 100;
+};

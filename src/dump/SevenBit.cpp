@@ -1,0 +1,48 @@
+#include "SevenBit.h"
+
+namespace SevenBit {
+
+Step stepFor(qint64 p)
+{
+    Step step;
+    step.g = (p - 1) / 7;
+    step.r = static_cast<int>(p - 7 * step.g);
+    step.m = p + step.g;
+    return step;
+}
+
+qint64 workBytesNeeded(qint64 imageSize)
+{
+    return imageSize < 1 ? 0 : stepFor(imageSize).m + 1;
+}
+
+std::optional<unsigned char> imageByte(unsigned char c1, unsigned char c2, int r)
+{
+    if (c1 < 0x80 || c2 < 0x80)
+        return std::nullopt;
+    const unsigned d1 = c1 - 0x80u;
+    const unsigned d2 = c2 - 0x80u;
+    return static_cast<unsigned char>(((d1 << r) & 0xFFu) + (d2 >> (7 - r)));
+}
+
+std::optional<qint64> unpack(QByteArrayView work, qint64 first, qint64 last, char* out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(work.data());
+    Step step = stepFor(first);
+    for (qint64 p = first; p <= last; ++p) {
+        const auto byte = imageByte(bytes[step.m - 1], bytes[step.m], step.r);
+        if (!byte)
+            return p;
+        *out++ = static_cast<char>(*byte);
+        if (step.r == 7) {
+            step.r = 1;
+            step.m += 2; // the next block starts after this block's eighth byte
+        } else {
+            ++step.r;
+            ++step.m;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace SevenBit

@@ -1,0 +1,75 @@
+#include "Unpacker.h"
+
+#include "BinaryFiles.h"
+#include "FileSystem.h"
+#include "PlatformFailure.h"
+#include "ProgramEnd.h"
+#include "ProgressParts.h"
+#include "SevenBit.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int kWorkFile = 1;
+constexpr int kImageFile = 2;
+constexpr qint64 kChunk = 16 * 1024;
+constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps ticking
+
+} // namespace
+
+Unpacker::Unpacker(BinaryFiles& files, ProgressParts& progress, EventPump& pump)
+    : m_files(files), m_progress(progress), m_pump(pump)
+{
+}
+
+void Unpacker::unpack(const QString& targetName, bool& connected)
+{
+    m_progress.setElapsedMax(1000000);
+    m_progress.setElapsed(0);
+    m_progress.setStatus(QStringLiteral("Converting..."));
+    m_progress.setPosition(1);
+    m_pump.pumpOnce();
+
+    const auto imageSize = static_cast<qint64>(m_progress.imageSize());
+    const qint64 needed = SevenBit::workBytesNeeded(imageSize);
+    const qint64 held = m_files.length(kWorkFile);
+    if (held < needed) {
+        m_progress.setErrorText(
+            QStringLiteral("The work file holds %1 bytes, but a %2-byte image needs %3. "
+                           "Too few blocks arrived; no image was written.")
+                .arg(held)
+                .arg(imageSize)
+                .arg(needed));
+        throw DumpFailure{};
+    }
+    const QByteArray work = m_files.get(kWorkFile, 1, needed);
+    m_files.openReplacing(kImageFile, targetName);
+
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QElapsedTimer sincePump;
+    sincePump.start();
+    for (qint64 first = 1; first <= imageSize; first += kChunk) {
+        const qint64 last = qMin(imageSize, first + kChunk - 1);
+        const auto failed = SevenBit::unpack(work, first, last, chunk.data());
+        const qint64 done = failed ? *failed - first : last - first + 1;
+        m_files.put(kImageFile, std::nullopt, chunk.first(done));
+        if (failed) {
+            m_progress.setPosition(static_cast<float>(*failed));
+            throw PlatformFailure::overflow();
+        }
+        if (last == imageSize || sincePump.elapsed() >= kPumpEveryMs) {
+            m_progress.setPosition(static_cast<float>(last));
+            m_pump.pumpOnce();
+            sincePump.restart();
+        }
+    }
+    connected = false;
+}
+
+void Unpacker::complete(const QString& workFileName)
+{
+    m_files.close(kWorkFile);
+    m_files.close(kImageFile);
+    FileSystem::remove(workFileName);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class BinaryFiles;
+class EventPump;
+class ProgressParts;
+
+// Turns the complete work file (file 1) into the ROM image (file 2): 7 data bits per
+// work-file byte, exactly the image size long. The image appears under the target
+// name only once it is whole.
+class Unpacker final
+{
+public:
+    Unpacker(BinaryFiles& files, ProgressParts& progress, EventPump& pump);
+
+    // Runs while connected and clears it after the last image byte. A work file too
+    // short for the image fails before anything is written (DumpFailure, with the
+    // reason in the error text); a byte without bit 7 fails as an overflow.
+    void unpack(const QString& targetName, bool& connected);
+
+    // Closes the work file and the image, which puts the image in place, then deletes
+    // the work file.
+    void complete(const QString& workFileName);
+
+private:
+    BinaryFiles& m_files;
+    ProgressParts& m_progress;
+    EventPump& m_pump;
+};
+
+// Thrown when the dump itself detected a failure; the progress state's error text
+// says what went wrong.
+struct DumpFailure final
+{
+};

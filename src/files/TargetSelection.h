@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <QString>
+
+class BinaryFiles;
+
+// The one-line field that shows the target name.
+class TextPart
+{
+public:
+    virtual ~TextPart() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+// Opens name as the work file, file 1, positioned so the first payload lands at
+// position 1. Raises PlatformFailure.
+void openWorkFile(BinaryFiles& files, const QString& name);
+
+// Choosing the target file and opening its work file.
+class TargetSelection final
+{
+public:
+    TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1);
+
+    void Text1_Click();
+
+    // CommonDialog1: after a completed choice its fileName holds the work file name.
+    const OpenDialogSettings& CommonDialog1() const { return m_commonDialog1; }
+
+private:
+    enum class Pass { Again, Done };
+    Pass runPass();
+    void showFailureNotice(const QString& description);
+
+    Prompts& m_prompts;
+    BinaryFiles& m_files;
+    TextPart& m_text1;
+    OpenDialogSettings m_commonDialog1{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
+                                       QStringLiteral("*.rom")};
+};

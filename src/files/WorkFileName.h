@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The work file sits beside the target: the target name with its last three
+// characters replaced by "tmp", whatever they are ("ti92.rom" -> "ti92.tmp").
+QString workFileNameFor(const QString& targetName);
+
+// Why a target name cannot be used, or nothing when it can.
+std::optional<QString> targetRefusal(const QString& targetName);

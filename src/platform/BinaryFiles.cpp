@@ -1,0 +1,124 @@
+#include "BinaryFiles.h"
+
+#include "PlatformFailure.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+[[noreturn]] void fail(const QFileDevice& file)
+{
+    throw PlatformFailure(file.errorString());
+}
+
+void seekTo(QFileDevice& file, qint64 position)
+{
+    if (position < 1)
+        throw PlatformFailure(QStringLiteral("Bad record number"));
+    if (!file.seek(position - 1))
+        fail(file);
+}
+
+} // namespace
+
+BinaryFiles::BinaryFiles() = default;
+
+BinaryFiles::~BinaryFiles()
+{
+    closeAll();
+}
+
+void BinaryFiles::open(int number, const QString& name)
+{
+    if (isOpen(number))
+        throw PlatformFailure(QStringLiteral("File already open"));
+    auto file = std::make_unique<QFile>(name);
+    if (!file->open(QIODevice::ReadWrite))
+        fail(*file);
+    m_open.emplace(number, std::move(file));
+}
+
+void BinaryFiles::openReplacing(int number, const QString& name)
+{
+    if (isOpen(number))
+        throw PlatformFailure(QStringLiteral("File already open"));
+    auto file = std::make_unique<QSaveFile>(name);
+    if (!file->open(QIODevice::WriteOnly))
+        fail(*file);
+    m_open.emplace(number, std::move(file));
+}
+
+void BinaryFiles::close(int number)
+{
+    const auto it = m_open.find(number);
+    if (it == m_open.end())
+        return;
+    const std::unique_ptr<QFileDevice> file = std::move(it->second);
+    m_open.erase(it);
+    if (auto* save = qobject_cast<QSaveFile*>(file.get())) {
+        if (!save->commit())
+            fail(*save);
+        return;
+    }
+    file->close();
+}
+
+void BinaryFiles::closeAll()
+{
+    for (auto& [number, file] : m_open) {
+        if (auto* save = qobject_cast<QSaveFile*>(file.get()))
+            save->cancelWriting();
+    }
+    m_open.clear(); // a QSaveFile destroyed without commit leaves the old file alone
+}
+
+bool BinaryFiles::isOpen(int number) const
+{
+    return m_open.contains(number);
+}
+
+int BinaryFiles::freeFile() const
+{
+    int number = 1;
+    while (isOpen(number))
+        ++number;
+    return number;
+}
+
+QString BinaryFiles::fileName(int number) const
+{
+    return device(number).fileName();
+}
+
+void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArray& bytes)
+{
+    QFileDevice& file = device(number);
+    if (position)
+        seekTo(file, *position);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(file);
+}
+
+QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
+{
+    QFileDevice& file = device(number);
+    seekTo(file, position);
+    QByteArray bytes = file.read(count);
+    if (bytes.size() != count && file.error() != QFileDevice::NoError)
+        fail(file);
+    return bytes;
+}
+
+qint64 BinaryFiles::length(int number)
+{
+    return device(number).size();
+}
+
+QFileDevice& BinaryFiles::device(int number) const
+{
+    const auto it = m_open.find(number);
+    if (it == m_open.end())
+        throw PlatformFailure(QStringLiteral("Bad file name or number"));
+    return *it->second;
+}

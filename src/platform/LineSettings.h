@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+#include <optional>
+
+struct LineSettings
+{
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+// Reads a line setting written as "baud,parity,data bits,stop bits", e.g. "9600,N,8,1".
+std::optional<LineSettings> parseLineSettings(const QString& text);

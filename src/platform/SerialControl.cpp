@@ -1,0 +1,142 @@
+#include "SerialControl.h"
+
+#include "LineSettings.h"
+#include "PlatformFailure.h"
+
+SerialControl::SerialControl(QObject* parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // A timeout only means a wait ended empty; anything else is a real failure and
+        // the first one is what the user should read.
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError &&
+            m_failure.isEmpty())
+            m_failure = m_port.errorString();
+    });
+}
+
+SerialControl::~SerialControl()
+{
+    release();
+}
+
+QString SerialControl::portNameFor(int commPort)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(commPort);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(commPort - 1);
+#endif
+}
+
+void SerialControl::setCommPort(int commPort)
+{
+    if (commPort < 1)
+        throw PlatformFailure(QStringLiteral("Invalid port number"));
+    m_commPort = commPort;
+    m_device.clear();
+}
+
+void SerialControl::setDevice(const QString& path)
+{
+    m_device = path;
+}
+
+QString SerialControl::portName() const
+{
+    return m_device.isEmpty() ? portNameFor(m_commPort) : m_device;
+}
+
+void SerialControl::setSettings(const QString& settings)
+{
+    const auto line = parseLineSettings(settings);
+    if (!line)
+        throw PlatformFailure(QStringLiteral("Invalid property value"));
+    if (!m_port.setBaudRate(line->baudRate) || !m_port.setParity(line->parity) ||
+        !m_port.setDataBits(line->dataBits) || !m_port.setStopBits(line->stopBits))
+        throw PlatformFailure(m_port.errorString());
+}
+
+void SerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        release();
+        return;
+    }
+    if (m_port.isOpen())
+        throw PlatformFailure(QStringLiteral("Port already open"));
+    m_failure.clear();
+    m_port.setPortName(portName());
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QString reason = m_port.errorString();
+        m_failure.clear();
+        throw PlatformFailure(reason);
+    }
+    // The cable draws its power from the modem lines; a device without them (a
+    // pseudo-terminal) simply has none to raise, which is no failure.
+    m_port.setDataTerminalReady(true);
+    m_port.setRequestToSend(true);
+    m_port.clearError();
+    m_failure.clear();
+}
+
+bool SerialControl::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+void SerialControl::setInputLen(int length)
+{
+    m_inputLen = length;
+}
+
+QByteArray SerialControl::input()
+{
+    throwIfFailed();
+    const QByteArray bytes = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
+    throwIfFailed();
+    return bytes;
+}
+
+void SerialControl::output(const QByteArray& bytes)
+{
+    throwIfFailed();
+    // Hand the bytes to the device now rather than at the next pass of the event loop.
+    if (m_port.write(bytes) != bytes.size())
+        throw PlatformFailure(m_port.errorString());
+    m_port.flush();
+    throwIfFailed();
+}
+
+int SerialControl::inBufferCount()
+{
+    throwIfFailed();
+    return static_cast<int>(m_port.bytesAvailable());
+}
+
+bool SerialControl::waitForInput(std::chrono::milliseconds timeout)
+{
+    throwIfFailed();
+    if (m_port.bytesAvailable() > 0)
+        return true;
+    const bool ready = m_port.waitForReadyRead(static_cast<int>(timeout.count()));
+    if (m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+    throwIfFailed();
+    return ready || m_port.bytesAvailable() > 0;
+}
+
+void SerialControl::release()
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+}
+
+void SerialControl::throwIfFailed()
+{
+    if (!m_port.isOpen())
+        throw PlatformFailure(QStringLiteral("Operation valid only when the port is open"));
+    if (!m_failure.isEmpty())
+        throw PlatformFailure(m_failure);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <chrono>
+
+// The serial control: port choice, line settings, open, non-blocking reads and
+// writes. Every failure of the port raises PlatformFailure with the port's own
+// description; a port whose device went away fails instead of reading nothing forever.
+class SerialControl final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SerialControl(QObject* parent = nullptr);
+    ~SerialControl() override;
+
+    // The platform's name for COM n: COMn on Windows, /dev/ttyS<n-1> elsewhere.
+    static QString portNameFor(int commPort);
+
+    void setCommPort(int commPort); // 1 for COM 1 ...
+    void setDevice(const QString& path); // any device by name, instead of a COM number
+    QString portName() const;
+
+    void setSettings(const QString& settings); // "9600,N,8,1"
+    void setPortOpen(bool open);
+    bool portOpen() const;
+    void setInputLen(int length); // 0 reads everything waiting
+
+    QByteArray input();
+    void output(const QByteArray& bytes);
+    int inBufferCount();
+
+    // Sleeps until a byte waits or the time is up; true when something waits.
+    bool waitForInput(std::chrono::milliseconds timeout);
+
+    // Closes the port if it is open, whatever state it is in.
+    void release();
+
+private:
+    void throwIfFailed();
+
+    QSerialPort m_port;
+    int m_commPort = 1;
+    QString m_device;
+    int m_inputLen = 0;
+    QString m_failure;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ChoiceParts.h"
+#include "TargetSelection.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The main window: the port, the ROM size, the target file and the start button.
+class Form1 final : public QWidget, public ChoiceParts, public TextPart
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    QLineEdit* Text1 = nullptr;
+    QComboBox* cboPort = nullptr;
+    QListWidget* List1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Image1 = nullptr;
+
+    // What the two clicks run, and where the work file name is kept.
+    void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
+                     std::function<QString()> workFileName);
+
+    void Command1_Click();
+    void Text1_Click();
+
+    PortChoice portChoice() const override;
+    int sizeChoice() const override;
+    QString targetName() const override;
+    QString workFileName() const override;
+    void setDumpRunning(bool running) override;
+
+    QString text() const override;
+    void setText(const QString& text) override;
+
+Q_SIGNALS:
+    void terminated(); // the window was closed: the program ends
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_command1Click;
+    std::function<void()> m_text1Click;
+    std::function<QString()> m_workFileName;
+    bool m_dumpRunning = false;
+};

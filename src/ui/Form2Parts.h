@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ProgressParts.h"
+
+#include <functional>
+#include <memory>
+
+class Form2;
+
+// The progress state kept in the progress window's parts. The window is created,
+// hidden, the first time any part is touched.
+class Form2Parts final : public ProgressParts
+{
+public:
+    using Create = std::function<std::unique_ptr<Form2>()>;
+    explicit Form2Parts(Create create);
+    ~Form2Parts() override;
+
+    Form2& form();
+    Form2* formIfCreated() const { return m_form.get(); }
+
+    float position() const override;
+    void setPosition(float value) override;
+    float imageSize() const override;
+    void setImageSize(float size) override;
+    void setPositionMin(float min) override;
+    void setElapsedMax(float max) override;
+    void setElapsed(float seconds) override;
+    QString errorText() const override;
+    void setErrorText(const QString& text) override;
+    void setStatus(const QString& text) override;
+    void enableClock() override;
+    void show() override;
+
+private:
+    Form2& form() const;
+
+    Create m_create;
+    mutable std::unique_ptr<Form2> m_form;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BinaryFiles.h"
+#include "DumpDriver.h"
+#include "Form1.h"
+#include "Form2Parts.h"
+#include "ProgramEnd.h"
+#include "SerialControl.h"
+#include "TargetSelection.h"
+
+class Prompts;
+
+// The windowed program: both windows, the serial control, the numbered files and
+// the handlers that tie them together.
+class GuiProgram final
+{
+public:
+    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {});
+
+    Form1& form1() { return m_form1; }
+    Form2Parts& form2() { return m_form2; }
+    SerialControl& MSComm1() { return m_MSComm1; }
+    BinaryFiles& files() { return m_files; }
+    ProgramEnd& programEnd() { return m_programEnd; }
+    TargetSelection& targetSelection() { return m_targetSelection; }
+    const DumpResult& lastDump() const { return m_lastDump; }
+
+private:
+    BinaryFiles m_files;
+    SerialControl m_MSComm1;
+    ProgramEnd m_programEnd;
+    EventPump m_pump{m_programEnd};
+    Form2Parts m_form2;
+    Form1 m_form1;
+    TargetSelection m_targetSelection;
+    DumpDriver m_driver;
+    DumpResult m_lastDump;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProgressBar>
+
+// A progress bar whose bounds and value are single-precision numbers, as the dump
+// keeps them; every value it holds is a whole number below 2^24.
+class ProgressBar final : public QProgressBar
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressBar(QWidget* parent = nullptr);
+
+    float Min() const { return m_min; }
+    float Max() const { return m_max; }
+    float Value() const { return m_value; }
+    void setMin(float min);
+    void setMax(float max);
+    void setValue(float value);
+
+private:
+    void sync();
+
+    float m_min = 0;
+    float m_max = 100;
+    float m_value = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Prompts.h"
+
+// Real message boxes and the real file-open dialog.
+class WidgetPrompts final : public Prompts
+{
+public:
+    int messageBox(const QString& text, int style, const QString& title = {}) override;
+    std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
+};

@@ -1,0 +1,23 @@
+#include "ScriptedPrompts.h"
+
+int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title)
+{
+    m_boxes.append({text, style, title});
+    if (m_onBox)
+        m_onBox(m_boxes.last());
+    if (m_answers.empty())
+        return Answer::Ok;
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompts::showOpen(const OpenDialogSettings& settings)
+{
+    m_dialogs.append(settings);
+    if (m_files.empty())
+        return std::nullopt;
+    auto file = m_files.front();
+    m_files.pop_front();
+    return file;
+}

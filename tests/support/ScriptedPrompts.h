@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// Answers the program's boxes and file dialogs from a script and records what was
+// shown. An unscripted box is answered OK, an unscripted dialog is cancelled.
+class ScriptedPrompts final : public Prompts
+{
+public:
+    struct Box
+    {
+        QString text;
+        int style = 0;
+        QString title;
+    };
+
+    void setNextAnswer(int answer) { m_answers.push_back(answer); }
+    void setNextFile(const std::optional<QString>& file) { m_files.push_back(file); }
+    // Runs while a box is up, as a nested handler would (e.g. to close a window).
+    void setOnBox(std::function<void(const Box&)> onBox) { m_onBox = std::move(onBox); }
+
+    int messageBox(const QString& text, int style, const QString& title = {}) override;
+    std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
+
+    const QList<Box>& boxes() const { return m_boxes; }
+    const QList<OpenDialogSettings>& dialogs() const { return m_dialogs; }
+    QString lastBoxText() const { return m_boxes.isEmpty() ? QString() : m_boxes.last().text; }
+
+private:
+    std::deque<int> m_answers;
+    std::deque<std::optional<QString>> m_files;
+    std::function<void(const Box&)> m_onBox;
+    QList<Box> m_boxes;
+    QList<OpenDialogSettings> m_dialogs;
+};
