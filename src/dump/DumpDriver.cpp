@@ -68,8 +68,8 @@ DumpResult DumpDriver::Command1_Click()
         unpacker.unpack(m_parts.choices.targetName(), connected);
         stage = Stage::Completion;
         unpacker.complete(m_parts.choices.workFileName());
-        m_parts.prompts.messageBox(QStringLiteral("Brevin done successfully."),
-                                   MessageStyle::Plain, QStringLiteral("Done !"));
+        m_parts.prompts.messageBox(QStringLiteral("Brevin done successfully."), MessageStyle::Plain,
+                                   QStringLiteral("Done !"));
         m_parts.programEnd.end(0);
         return {DumpResult::End::Succeeded, {}, false};
     } catch (const PlatformFailure& failure) {

@@ -46,9 +46,9 @@ TargetSelection::Pass TargetSelection::runPass()
 
     int answer = 0;
     if (!FileSystem::lookUp(workName).isEmpty()) {
-        answer = m_prompts.messageBox(
-            QStringLiteral("Replace existing file - ") + m_text1.text() + QStringLiteral("?"),
-            MessageStyle::YesNoCancelQuestion);
+        answer = m_prompts.messageBox(QStringLiteral("Replace existing file - ") + m_text1.text() +
+                                          QStringLiteral("?"),
+                                      MessageStyle::YesNoCancelQuestion);
     }
     if (answer == Answer::Cancel)
         return Pass::Again;

@@ -15,7 +15,9 @@ QString lookUp(const QString& name)
 {
     if (name.isEmpty())
         return {};
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(name).constData(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};

@@ -21,7 +21,7 @@ public:
     // The platform's name for COM n: COMn on Windows, /dev/ttyS<n-1> elsewhere.
     static QString portNameFor(int commPort);
 
-    void setCommPort(int commPort); // 1 for COM 1 ...
+    void setCommPort(int commPort);      // 1 for COM 1 ...
     void setDevice(const QString& path); // any device by name, instead of a COM number
     QString portName() const;
 

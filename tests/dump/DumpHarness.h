@@ -1,0 +1,71 @@
+#pragma once
+
+#include "BinaryFiles.h"
+#include "CalculatorSimulator.h"
+#include "ChoiceParts.h"
+#include "DumpDriver.h"
+#include "ProgramEnd.h"
+#include "ProgressParts.h"
+#include "ScriptedPrompts.h"
+#include "SerialControl.h"
+#include "TargetSelection.h"
+
+#include <QTemporaryDir>
+
+// The user's choices without a window.
+class PlainChoices final : public ChoiceParts
+{
+public:
+    PortChoice port;
+    int size = -1;
+    QString target;
+    QString work;
+    bool running = false;
+
+    PortChoice portChoice() const override { return port; }
+    int sizeChoice() const override { return size; }
+    QString targetName() const override { return target; }
+    QString workFileName() const override { return work; }
+    void setDumpRunning(bool isRunning) override { running = isRunning; }
+};
+
+// A headless dump against the simulated calculator: real port, real files.
+struct DumpHarness
+{
+    QTemporaryDir dir;
+    BinaryFiles files;
+    SerialControl port;
+    ScriptedPrompts prompts;
+    int quitCode = -1;
+    ProgramEnd programEnd{files, port, [this](int code) { quitCode = code; }};
+    EventPump pump{programEnd};
+    ProgressValues progress;
+    PlainChoices choices;
+    LinkSettings settings;
+    std::unique_ptr<CalculatorSimulator> calculator;
+
+    // Chooses device, size and target, and opens the work file as the window would.
+    void choose(const QString& device, int size)
+    {
+        choices.port = {4, device};
+        choices.size = size;
+        choices.target = dir.filePath(QStringLiteral("ti92.rom"));
+        choices.work = dir.filePath(QStringLiteral("ti92.tmp"));
+        openWorkFile(files, choices.work);
+    }
+
+    bool startCalculator(SimulatorOptions options, int size)
+    {
+        calculator = std::make_unique<CalculatorSimulator>(std::move(options));
+        if (!calculator->start())
+            return false;
+        choose(calculator->ptyPath(), size);
+        return true;
+    }
+
+    DumpResult run()
+    {
+        DumpDriver driver({port, files, prompts, pump, programEnd, progress, choices}, settings);
+        return driver.Command1_Click();
+    }
+};

@@ -1,0 +1,169 @@
+#include "BlockLink.h"
+#include "DumpHarness.h"
+#include "PlatformFailure.h"
+#include "TestFiles.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::set<int>)
+
+namespace {
+
+const QByteArray kImage = makeTestImage(20); // three blocks, the last one padded
+
+struct Exchange
+{
+    DumpHarness harness;
+    std::vector<BlockOutcome> outcomes;
+    bool connected = false;
+
+    bool start(SimulatorOptions options)
+    {
+        options.image = kImage;
+        if (!harness.startCalculator(std::move(options), 0))
+            return false;
+        harness.port.setDevice(harness.calculator->ptyPath());
+        harness.port.setSettings(QStringLiteral("9600,N,8,1"));
+        harness.port.setPortOpen(true);
+        harness.port.setInputLen(1);
+        harness.progress.setImageSize(static_cast<float>(kImage.size()));
+        harness.settings.replyTimeout = std::chrono::milliseconds(300);
+        return true;
+    }
+
+    // Runs exchanges until the last block or a failure.
+    BlockOutcome runToEnd()
+    {
+        BlockLink link(harness.port, harness.files, harness.progress, harness.pump,
+                       harness.settings);
+        for (int i = 0; i < 50; ++i) {
+            outcomes.push_back(link.exchange(connected));
+            if (outcomes.back() == BlockOutcome::AcceptedLast ||
+                outcomes.back() == BlockOutcome::Failed)
+                break;
+        }
+        return outcomes.back();
+    }
+
+    QByteArray workFile()
+    {
+        harness.files.closeAll();
+        return TestFiles::read(harness.choices.work);
+    }
+};
+
+} // namespace
+
+class TestBlockLink final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void transfers_data()
+    {
+        QTest::addColumn<int>("junk");
+        QTest::addColumn<std::set<int>>("corrupt");
+        QTest::addColumn<std::set<int>>("rejectAnyway");
+        QTest::addColumn<int>("rejects");
+        QTest::newRow("clean") << 0 << std::set<int>{} << std::set<int>{} << 0;
+        QTest::newRow("junk and partial headers before blocks")
+            << 5 << std::set<int>{} << std::set<int>{} << 0;
+        QTest::newRow("corrupted in transit, resent")
+            << 0 << std::set<int>{2} << std::set<int>{} << 1;
+        QTest::newRow("good block rejected anyway, written once")
+            << 2 << std::set<int>{} << std::set<int>{1, 3} << 2;
+    }
+
+    void transfers()
+    {
+        QFETCH(int, junk);
+        QFETCH(std::set<int>, corrupt);
+        QFETCH(std::set<int>, rejectAnyway);
+        QFETCH(int, rejects);
+        Exchange exchange;
+        SimulatorOptions options;
+        options.junkBeforeHeaders = junk;
+        options.corruptInTransit = corrupt;
+        options.rejectAnyway = rejectAnyway;
+        QVERIFY(exchange.start(options));
+
+        QCOMPARE(exchange.runToEnd(), BlockOutcome::AcceptedLast);
+        QVERIFY(exchange.connected);
+        QVERIFY(exchange.harness.progress.clockOn());
+        QCOMPARE(exchange.harness.progress.status(), QStringLiteral("Connected..."));
+        QCOMPARE(
+            std::count(exchange.outcomes.begin(), exchange.outcomes.end(), BlockOutcome::Rejected),
+            rejects);
+        // The last block leaves the position at 7 x (blocks - 1).
+        QCOMPARE(exchange.harness.progress.position(), 14.0f);
+        QCOMPARE(exchange.workFile(), packImage(kImage));
+    }
+
+    void aRejectWritesNothingAndKeepsThePosition()
+    {
+        Exchange exchange;
+        SimulatorOptions options;
+        options.rejectAnyway = {1};
+        QVERIFY(exchange.start(options));
+        BlockLink link(exchange.harness.port, exchange.harness.files, exchange.harness.progress,
+                       exchange.harness.pump, exchange.harness.settings);
+        QCOMPARE(link.exchange(exchange.connected), BlockOutcome::Rejected);
+        QVERIFY(exchange.connected);
+        QCOMPARE(exchange.harness.progress.position(), 0.0f);
+        QCOMPARE(exchange.harness.files.length(1), 0);
+        QCOMPARE(link.exchange(exchange.connected), BlockOutcome::AcceptedMore);
+        QCOMPARE(exchange.harness.progress.position(), 7.0f);
+    }
+
+    void protocolFailures_data()
+    {
+        QTest::addColumn<int>("wrongReplyAt");
+        QTest::addColumn<int>("silentAt");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lower-case o") << 2 << 0 << "Error receiving Datas 2";
+        QTest::newRow("no reply") << 0 << 2 << "Error receiving Datas 1";
+    }
+
+    void protocolFailures()
+    {
+        QFETCH(int, wrongReplyAt);
+        QFETCH(int, silentAt);
+        QFETCH(QString, text);
+        Exchange exchange;
+        SimulatorOptions options;
+        options.wrongReplyAt = wrongReplyAt;
+        options.silentAt = silentAt;
+        QVERIFY(exchange.start(options));
+        QCOMPARE(exchange.runToEnd(), BlockOutcome::Failed);
+        QCOMPARE(exchange.harness.progress.errorText(), text);
+        QCOMPARE(exchange.harness.progress.position(), 7.0f);
+        QCOMPARE(exchange.workFile(), packImage(kImage).first(8)); // block 1 only
+    }
+
+    void aVanishedCalculatorIsAPlatformFailure()
+    {
+        Exchange exchange;
+        SimulatorOptions options;
+        options.vanishAfter = 1;
+        QVERIFY(exchange.start(options));
+        try {
+            exchange.runToEnd();
+            QFAIL("kept exchanging with a vanished device");
+        } catch (const PlatformFailure& failure) {
+            QVERIFY(!failure.description().isEmpty());
+        }
+        QCOMPARE(exchange.workFile(), packImage(kImage).first(8));
+    }
+
+    void aFailedPayloadWriteIsAPlatformFailure()
+    {
+        Exchange exchange;
+        QVERIFY(exchange.start({}));
+        exchange.harness.files.closeAll();
+        exchange.harness.files.open(1, QStringLiteral("/dev/full")); // every write: disk full
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, exchange.runToEnd());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBlockLink)
+#include "test_block_link.moc"

@@ -1,0 +1,196 @@
+#include "DumpDriver.h"
+#include "DumpHarness.h"
+#include "PlatformFailure.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 kOneMegabyte = 1048576;
+
+bool errorBox(const ScriptedPrompts& prompts, const QString& text)
+{
+    return prompts.boxes().size() == 1 && prompts.boxes().first().text == text &&
+           prompts.boxes().first().title == QStringLiteral("Error !") &&
+           prompts.boxes().first().style == MessageStyle::Plain;
+}
+
+} // namespace
+
+class TestDumpDriver final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void validation_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("workOpen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing chosen") << -1 << -1 << "" << false << "Please choose a ROM size.";
+        QTest::newRow("port only") << 0 << -1 << "" << false << "Please choose a ROM size.";
+        QTest::newRow("size only") << -1 << 1 << "t.rom" << true << "Select your COM port.";
+        QTest::newRow("no target") << 0 << 0 << "" << false << "Choose a target file.";
+        QTest::newRow("work file closed by an earlier report")
+            << 0 << 0 << "t.rom" << false << "Choose a target file.";
+    }
+
+    void validation()
+    {
+        QFETCH(int, port);
+        QFETCH(int, size);
+        QFETCH(QString, target);
+        QFETCH(bool, workOpen);
+        QFETCH(QString, text);
+        DumpHarness dump;
+        if (workOpen)
+            openWorkFile(dump.files, dump.dir.filePath(QStringLiteral("t.tmp")));
+        dump.choices.port = {port, {}};
+        dump.choices.size = size;
+        dump.choices.target = target;
+
+        const DumpResult result = dump.run();
+        QCOMPARE(result.end, DumpResult::End::Refused);
+        QVERIFY(errorBox(dump.prompts, text));
+        QVERIFY(!dump.port.portOpen());
+        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.progress.shown());
+        QCOMPARE(dump.quitCode, -1);
+    }
+
+    void aTargetTypedOverTheWorkFileIsRefused()
+    {
+        DumpHarness dump;
+        dump.choose(QStringLiteral("/dev/null"), 0);
+        dump.choices.target = dump.choices.work;
+        QCOMPARE(dump.run().end, DumpResult::End::Refused);
+        QVERIFY(TestFiles::exists(dump.choices.work));
+        QVERIFY(!dump.port.portOpen());
+    }
+
+    void aPortThatCannotBeOpenedReturnsToTheWindow()
+    {
+        DumpHarness dump;
+        dump.choose(QStringLiteral("/dev/brevin-no-such-port"), 0);
+        const DumpResult result = dump.run();
+        QCOMPARE(result.end, DumpResult::End::PortFailed);
+        QVERIFY(result.platformFailure);
+        QVERIFY(errorBox(dump.prompts, result.message));
+        QVERIFY(!dump.files.isOpen(1));
+        QCOMPARE(dump.quitCode, -1);
+    }
+
+    void aProtocolFailureEndsTheProgramAndKeepsAcceptedBlocks()
+    {
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.wrongReplyAt = 3;
+        QVERIFY(dump.startCalculator(options, 0));
+        dump.progress.setPosition(500000); // left over from an earlier dump
+
+        const DumpResult result = dump.run();
+        QCOMPARE(result.end, DumpResult::End::TransferFailed);
+        QVERIFY(errorBox(dump.prompts, QStringLiteral("Error receiving Datas 2")));
+        QCOMPARE(dump.quitCode, 1);
+        QVERIFY(!dump.port.portOpen());
+        QVERIFY(!dump.files.isOpen(1));
+        QCOMPARE(dump.progress.position(), 14.0f); // counted from 0, not from 500000
+        QCOMPARE(TestFiles::read(dump.choices.work), packImage(options.image).first(16));
+    }
+
+    void endlessRejectsGiveUpAndReleaseThePort()
+    {
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.endlessRejectsOf = 2;
+        QVERIFY(dump.startCalculator(options, 0));
+        dump.settings.rejectLimit = 5;
+
+        const DumpResult result = dump.run();
+        QCOMPARE(result.end, DumpResult::End::TransferFailed);
+        QVERIFY(result.message.contains(QStringLiteral("5 times")));
+        QCOMPARE(dump.quitCode, -1); // back to the window
+        QVERIFY(!dump.port.portOpen());
+        dump.port.setPortOpen(true); // a retry can open it
+    }
+
+    void theStartButtonRefusesClicksWhileADumpRuns()
+    {
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.wrongReplyAt = 1;
+        QVERIFY(dump.startCalculator(options, 0));
+        DumpDriver driver({dump.port, dump.files, dump.prompts, dump.pump, dump.programEnd,
+                           dump.progress, dump.choices},
+                          dump.settings);
+        std::optional<DumpResult> nested;
+        dump.prompts.setOnBox([&](const ScriptedPrompts::Box&) {
+            QVERIFY(dump.choices.running);
+            nested = driver.Command1_Click();
+        });
+        driver.Command1_Click();
+        QVERIFY(nested);
+        QCOMPARE(nested->end, DumpResult::End::Busy);
+        QVERIFY(!dump.choices.running);
+    }
+
+    void endingTheProgramDuringTheWaitReleasesEverything()
+    {
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.silenceAfter = 2;
+        QVERIFY(dump.startCalculator(options, 0));
+        // As if the user closed a window while the dump waits for the next block.
+        QTimer::singleShot(300, [&] { dump.programEnd.end(); });
+
+        QCOMPARE(dump.run().end, DumpResult::End::Interrupted);
+        QVERIFY(dump.prompts.boxes().isEmpty());
+        QVERIFY(!dump.port.portOpen());
+        QVERIFY(!dump.files.isOpen(1));
+        QCOMPARE(TestFiles::read(dump.choices.work), packImage(options.image).first(16));
+    }
+
+    void aWholeDumpGivesTheImage_data()
+    {
+        QTest::addColumn<int>("junk");
+        QTest::addColumn<int>("corruptEvery");
+        QTest::newRow("clean") << 0 << 0;
+        QTest::newRow("junk and corrupted blocks") << 3 << 997;
+    }
+
+    void aWholeDumpGivesTheImage()
+    {
+        QFETCH(int, junk);
+        QFETCH(int, corruptEvery);
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.junkBeforeHeaders = junk;
+        for (int block = corruptEvery; corruptEvery && block < 149797; block += corruptEvery)
+            options.corruptInTransit.insert(block);
+        QVERIFY(dump.startCalculator(options, 0));
+        TestFiles::write(dump.choices.target, "an earlier, different file");
+
+        const DumpResult result = dump.run();
+        QCOMPARE(result.end, DumpResult::End::Succeeded);
+        QVERIFY(dump.calculator->imageAccepted());
+        QCOMPARE(dump.prompts.boxes().size(), 1);
+        QCOMPARE(dump.prompts.boxes().first().text, QStringLiteral("Brevin done successfully."));
+        QCOMPARE(dump.prompts.boxes().first().title, QStringLiteral("Done !"));
+        QCOMPARE(dump.quitCode, 0);
+        QVERIFY(TestFiles::read(dump.choices.target) == options.image);
+        QCOMPARE(QDir(dump.dir.path()).entryList(QDir::Files), QStringList{"ti92.rom"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDumpDriver)
+#include "test_dump_driver.moc"

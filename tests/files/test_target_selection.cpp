@@ -1,0 +1,257 @@
+#include "BinaryFiles.h"
+#include "ScriptedPrompts.h"
+#include "TargetSelection.h"
+#include "TestFiles.h"
+#include "WorkFileName.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class TextField final : public TextPart
+{
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+class TestTargetSelection final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void workFileNames_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("work");
+        QTest::newRow("rom") << "C:\\roms\\ti92.rom"
+                             << "C:\\roms\\ti92.tmp";
+        QTest::newRow("longer extension") << "C:\\roms\\image.jpeg"
+                                          << "C:\\roms\\image.jtmp";
+        QTest::newRow("short extension") << "C:\\roms\\x.r"
+                                         << "C:\\roms\\tmp";
+        QTest::newRow("no extension") << "C:\\d\\ab"
+                                      << "C:\\dtmp";
+        QTest::newRow("three characters") << "abc"
+                                          << "tmp";
+        QTest::newRow("unix path") << "/home/u/ti92.rom"
+                                   << "/home/u/ti92.tmp";
+    }
+
+    void workFileNames()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, work);
+        QCOMPARE(workFileNameFor(target), work);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("ends in tmp") << "/roms/ti92.tmp" << true;
+        QTest::newRow("is tmp") << "tmp" << true;
+        QTest::newRow("two characters") << "ab" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("rom") << "/roms/ti92.rom" << false;
+        QTest::newRow("three characters") << "abc" << false;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, refused);
+        QCOMPARE(targetRefusal(target).has_value(), refused);
+    }
+
+    void choosing_data()
+    {
+        QTest::addColumn<bool>("workExists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QByteArray>("workAfter");
+        QTest::newRow("no work file: created empty") << false << 0 << false << QByteArray();
+        QTest::newRow("existing, Yes: deleted and empty")
+            << true << int(Answer::Yes) << true << QByteArray();
+        QTest::newRow("existing, No: opened with its contents")
+            << true << int(Answer::No) << true << QByteArray("earlier payloads");
+    }
+
+    void choosing()
+    {
+        QFETCH(bool, workExists);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QByteArray, workAfter);
+
+        const QString target = path(QStringLiteral("choose.rom"));
+        const QString work = path(QStringLiteral("choose.tmp"));
+        QFile::remove(work);
+        if (workExists)
+            TestFiles::write(work, "earlier payloads");
+
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(target);
+        if (answer)
+            prompts.setNextAnswer(answer);
+        selection.Text1_Click();
+
+        QCOMPARE(prompts.dialogs().size(), 1);
+        QCOMPARE(prompts.dialogs().first().fileName, QStringLiteral("ti92.rom"));
+        QCOMPARE(prompts.dialogs().first().defaultExt, QStringLiteral("rom"));
+        QCOMPARE(prompts.dialogs().first().filter, QStringLiteral("*.rom"));
+        QCOMPARE(text1.text(), target);
+        QCOMPARE(selection.CommonDialog1().fileName, work);
+        QCOMPARE(prompts.boxes().size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(prompts.boxes().first().text,
+                     QStringLiteral("Replace existing file - ") + target + QStringLiteral("?"));
+            QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
+            QVERIFY(prompts.boxes().first().title.isEmpty());
+        }
+        QVERIFY(files.isOpen(1));
+        QCOMPARE(files.fileName(1), work);
+        QCOMPARE(TestFiles::read(work), workAfter);
+        // The first payload goes to position 1, over whatever the file held.
+        files.put(1, std::nullopt, "P");
+        files.closeAll();
+        QCOMPARE(TestFiles::read(work).left(1), QByteArray("P"));
+    }
+
+    void cancelInTheDialog()
+    {
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(std::nullopt);
+        selection.Text1_Click();
+        QVERIFY(text1.text().isEmpty());
+        QCOMPARE(selection.CommonDialog1().fileName, QStringLiteral("ti92.rom"));
+        QVERIFY(!files.isOpen(1));
+    }
+
+    void cancelTheReplaceQuestionThenTheDialog()
+    {
+        const QString target = path(QStringLiteral("cancel.rom"));
+        const QString work = path(QStringLiteral("cancel.tmp"));
+        TestFiles::write(work, "kept");
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(target);
+        prompts.setNextAnswer(Answer::Cancel);
+        prompts.setNextFile(std::nullopt);
+        selection.Text1_Click();
+
+        QCOMPARE(prompts.dialogs().size(), 2);
+        QCOMPARE(prompts.dialogs().at(1).fileName, work); // offers the work file name
+        QCOMPARE(text1.text(), target);
+        QCOMPARE(selection.CommonDialog1().fileName, work);
+        QVERIFY(!files.isOpen(1));
+        QCOMPARE(TestFiles::read(work), QByteArray("kept"));
+    }
+
+    void laterClickOffersTheLastWorkFileAndReplacesFileOne()
+    {
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(path(QStringLiteral("first.rom")));
+        selection.Text1_Click();
+        prompts.setNextFile(path(QStringLiteral("second.rom")));
+        selection.Text1_Click();
+
+        QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.tmp")));
+        QVERIFY(prompts.boxes().isEmpty());
+        QCOMPARE(files.fileName(1), path(QStringLiteral("second.tmp")));
+    }
+
+    void refusedTargetsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("work file would be the target") << path(QStringLiteral("image.tmp"));
+        QTest::newRow("too short") << QStringLiteral("ab");
+    }
+
+    void refusedTargetsChangeNothing()
+    {
+        QFETCH(QString, name);
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        const QString kept =
+            path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".rom"));
+        prompts.setNextFile(kept);
+        selection.Text1_Click();
+        prompts.setNextFile(name);
+        selection.Text1_Click();
+
+        QCOMPARE(prompts.boxes().size(), 1);
+        QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
+        QVERIFY(prompts.boxes().first().text.contains(name));
+        QCOMPARE(text1.text(), kept);
+        QCOMPARE(selection.CommonDialog1().fileName, workFileNameFor(kept));
+        QCOMPARE(files.fileName(1), workFileNameFor(kept));
+    }
+
+    void undeletableWorkFileAnsweredYes()
+    {
+        const QString target = path(QStringLiteral("held.rom"));
+        const QString work = path(QStringLiteral("held.tmp"));
+        TestFiles::write(work, "x");
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(target);
+        prompts.setNextAnswer(Answer::Yes);
+        {
+            const TestFiles::Undeletable held(work);
+            if (!held.holds())
+                QSKIP("this file system cannot hold a file against deletion");
+            selection.Text1_Click();
+        }
+        QCOMPARE(prompts.boxes().size(), 2);
+        QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
+        QVERIFY(!prompts.boxes().last().text.isEmpty());
+        QCOMPARE(text1.text(), target);
+        QVERIFY(!files.isOpen(1));
+        QCOMPARE(TestFiles::read(work), QByteArray("x"));
+    }
+
+    void workFileThatCannotBeCreated()
+    {
+        const QString target = path(QStringLiteral("missing-folder/t.rom"));
+        ScriptedPrompts prompts;
+        BinaryFiles files;
+        TextField text1;
+        TargetSelection selection(prompts, files, text1);
+        prompts.setNextFile(target);
+        selection.Text1_Click();
+        QCOMPARE(prompts.boxes().size(), 1);
+        QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
+        QVERIFY(!prompts.boxes().first().text.isEmpty());
+        QCOMPARE(text1.text(), target);
+        QVERIFY(!files.isOpen(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTargetSelection)
+#include "test_target_selection.moc"

@@ -1,0 +1,178 @@
+#include "LineSettings.h"
+#include "PlatformFailure.h"
+#include "SerialControl.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The far end of a pseudo-terminal, standing in for the cable's other side.
+class PtyEnd final
+{
+public:
+    PtyEnd()
+    {
+        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
+            return;
+        termios raw{};
+        ::tcgetattr(m_fd, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_fd, TCSANOW, &raw);
+        m_path = QString::fromLocal8Bit(::ptsname(m_fd));
+    }
+    ~PtyEnd() { close(); }
+    PtyEnd(const PtyEnd&) = delete;
+    PtyEnd& operator=(const PtyEnd&) = delete;
+
+    const QString& path() const { return m_path; }
+    void send(const QByteArray& bytes)
+    {
+        QVERIFY(::write(m_fd, bytes.data(), bytes.size()) == bytes.size());
+    }
+    QByteArray receive(int timeoutMs = 2000)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return {};
+        char buffer[64];
+        const auto n = ::read(m_fd, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+void openOn(SerialControl& port, const QString& device)
+{
+    port.setDevice(device);
+    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setPortOpen(true);
+}
+
+} // namespace
+
+class TestSerialControl final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void comNumbersMapToThePlatformsNames()
+    {
+        QCOMPARE(SerialControl::portNameFor(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(SerialControl::portNameFor(4), QStringLiteral("/dev/ttyS3"));
+        SerialControl port;
+        port.setCommPort(3);
+        QCOMPARE(port.portName(), QStringLiteral("/dev/ttyS2"));
+        port.setDevice(QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(port.portName(), QStringLiteral("/dev/ttyUSB0"));
+    }
+
+    void lineSettings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the link's own") << "9600,N,8,1" << true;
+        QTest::newRow("even parity, two stop bits") << "19200,E,7,2" << true;
+        QTest::newRow("missing field") << "9600,N,8" << false;
+        QTest::newRow("unknown parity") << "9600,X,8,1" << false;
+        QTest::newRow("nine data bits") << "9600,N,9,1" << false;
+        QTest::newRow("no baud rate") << ",N,8,1" << false;
+    }
+
+    void lineSettings()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(parseLineSettings(text).has_value(), valid);
+    }
+
+    void aPortThatCannotBeOpenedFailsInThePlatformsWords()
+    {
+        SerialControl port;
+        try {
+            openOn(port, QStringLiteral("/dev/brevin-no-such-port"));
+            QFAIL("opened a missing port");
+        } catch (const PlatformFailure& failure) {
+            QVERIFY(!failure.description().isEmpty());
+        }
+        QVERIFY(!port.portOpen());
+    }
+
+    void anOpenPortCannotBeOpenedAgain()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, port.setPortOpen(true));
+        port.release();
+        QVERIFY(!port.portOpen());
+        port.setPortOpen(true); // released ports open again
+        QVERIFY(port.portOpen());
+    }
+
+    void readsOneCharacterAtATimeAndNeverBlocks()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        port.setInputLen(1);
+        QCOMPARE(port.inBufferCount(), 0);
+        QCOMPARE(port.input(), QByteArray()); // nothing waits: empty, at once
+
+        far.send("BegT");
+        QVERIFY(port.waitForInput(std::chrono::milliseconds(2000)));
+        QTRY_COMPARE(port.inBufferCount(), 4);
+        QCOMPARE(port.input(), QByteArray("B"));
+        QCOMPARE(port.inBufferCount(), 3);
+
+        port.output(QByteArray(1, '\xF8'));
+        QCOMPARE(far.receive(), QByteArray(1, '\xF8'));
+    }
+
+    void aWaitWithNothingToReadIsNoFailure()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        QVERIFY(!port.waitForInput(std::chrono::milliseconds(20)));
+        QVERIFY(!port.waitForInput(std::chrono::milliseconds(20)));
+        QCOMPARE(port.inBufferCount(), 0);
+    }
+
+    void aVanishedDeviceFailsInsteadOfReadingNothing()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        far.close();
+        bool failed = false;
+        for (int poll = 0; poll < 100 && !failed; ++poll) {
+            try {
+                QCoreApplication::processEvents();
+                port.waitForInput(std::chrono::milliseconds(10));
+                port.inBufferCount();
+            } catch (const PlatformFailure& failure) {
+                QVERIFY(!failure.description().isEmpty());
+                failed = true;
+            }
+        }
+        QVERIFY(failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialControl)
+#include "test_serial_control.moc"
