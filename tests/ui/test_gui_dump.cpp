@@ -1,0 +1,112 @@
+#include "CalculatorSimulator.h"
+#include "Form2.h"
+#include "GuiProgram.h"
+#include "ProgressBar.h"
+#include "ScriptedPrompts.h"
+#include "TestFiles.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The windowed program with scripted boxes, its choices made by mouse.
+struct Gui
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    int quitCode = -1;
+    GuiProgram program{prompts, [this](int code) { quitCode = code; }};
+    QString target = dir.filePath(QStringLiteral("ti92.rom"));
+    QString work = dir.filePath(QStringLiteral("ti92.tmp"));
+
+    void choose(const QString& device)
+    {
+        Form1& form = program.form1();
+        form.show();
+        form.cboPort->addItem(device, device);
+        form.cboPort->setCurrentIndex(form.cboPort->count() - 1);
+        form.List1->setCurrentRow(0);
+        prompts.setNextFile(target);
+        QTest::mouseClick(form.Text1, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class TestGuiDump final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clickingTheTargetFieldOpensTheWorkFileBesideIt()
+    {
+        Gui gui;
+        gui.choose(QStringLiteral("/dev/null"));
+        QCOMPARE(gui.program.form1().Text1->text(), gui.target);
+        QVERIFY(gui.program.files().isOpen(1));
+        QVERIFY(TestFiles::exists(gui.work));
+    }
+
+    void aWholeDumpWithJunkAndCorruptedBlocks()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        options.junkBeforeHeaders = 2;
+        for (int block = 500; block < 149797; block += 1500)
+            options.corruptInTransit.insert(block);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        Gui gui;
+        gui.choose(calculator.ptyPath());
+        TestFiles::write(gui.target, "an earlier file of that name");
+
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QCOMPARE(gui.prompts.boxes().last().title, QStringLiteral("Done !"));
+        QCOMPARE(gui.quitCode, 0);
+        QVERIFY(TestFiles::read(gui.target) == options.image);
+        QCOMPARE(QDir(gui.dir.path()).entryList(QDir::Files), QStringList{"ti92.rom"});
+        Form2& progress = gui.program.form2().form();
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.Label1->text(), QStringLiteral("Converting..."));
+        QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
+        QVERIFY(progress.Timer1->isActive());
+        QVERIFY(!gui.program.MSComm1().portOpen());
+    }
+
+    void closingTheProgressWindowWhileWaitingEndsTheProgram()
+    {
+        const int far = ::posix_openpt(O_RDWR | O_NOCTTY); // a calculator that never sends
+        QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
+        Gui gui;
+        gui.choose(QString::fromLocal8Bit(::ptsname(far)));
+        QTimer::singleShot(300, [&] {
+            QVERIFY(gui.program.MSComm1().portOpen());
+            gui.program.form2().form().close();
+        });
+
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+
+        QCOMPARE(gui.quitCode, 0);
+        QVERIFY(gui.prompts.boxes().isEmpty());
+        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.files().isOpen(1));
+        QVERIFY(TestFiles::exists(gui.work)); // closed, not deleted
+        ::close(far);
+    }
+};
+
+QTEST_MAIN(TestGuiDump)
+#include "test_gui_dump.moc"
