@@ -10,7 +10,8 @@
 
 namespace {
 constexpr int kWorkFile = 1;
-}
+using SteadyClock = std::chrono::steady_clock;
+} // namespace
 
 BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressParts& progress,
                      EventPump& pump, const LinkSettings& settings)
@@ -20,12 +21,19 @@ BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressParts& pro
 
 BlockOutcome BlockLink::exchange(bool& connected)
 {
-    const QByteArray block = awaitBlock();
+    const std::optional<QByteArray> block = awaitBlock(connected);
+    if (!block) {
+        m_progress.setErrorText(
+            QStringLiteral("No block arrived from the calculator for %1 seconds. Check the link "
+                           "cable, then start again.")
+                .arg(m_settings.blockTimeout.count() / 1000.0));
+        return BlockOutcome::Failed;
+    }
     connected = true;
     m_progress.enableClock();
     m_progress.setStatus(QStringLiteral("Connected..."));
 
-    const QByteArray payload = block.sliced(BlockProtocol::kHeader.size());
+    const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
     m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
 
     m_port.setInputLen(1);
@@ -51,10 +59,13 @@ BlockOutcome BlockLink::exchange(bool& connected)
     return BlockOutcome::AcceptedLast;
 }
 
-QByteArray BlockLink::awaitBlock()
+std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
 {
+    const SteadyClock::time_point deadline = SteadyClock::now() + m_settings.blockTimeout;
     QByteArray buffer;
     while (buffer.size() < BlockProtocol::kBlockLength) {
+        if (connected && SteadyClock::now() >= deadline)
+            return std::nullopt;
         poll();
         // Everything already waiting is taken a character at a time, each followed by
         // the header synchronisation.
@@ -68,14 +79,13 @@ QByteArray BlockLink::awaitBlock()
 
 bool BlockLink::awaitReply()
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + m_settings.replyTimeout;
+    const SteadyClock::time_point deadline = SteadyClock::now() + m_settings.replyTimeout;
     for (;;) {
         m_pump.pumpOnce();
         if (m_port.inBufferCount() >= 1)
             return true;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
             return false;
         m_port.waitForInput(std::min(left, m_settings.pollSleep));

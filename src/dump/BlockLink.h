@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 class BinaryFiles;
 class EventPump;
 class ProgressParts;
@@ -24,7 +26,7 @@ public:
     BlockOutcome exchange(bool& connected);
 
 private:
-    QByteArray awaitBlock();
+    std::optional<QByteArray> awaitBlock(bool connected);
     bool awaitReply();
     void poll();
 

@@ -8,6 +8,10 @@ struct LinkSettings
     // The calculator answers a checksum within milliseconds, a USB adapter adds up to
     // ~16 ms; a few seconds of silence mean the link is gone.
     std::chrono::milliseconds replyTimeout{5000};
+    // Once blocks flow, the calculator sends the next one right after each reply; this
+    // long without a whole block means the link is gone. Before the first block the
+    // wait has no limit: the user starts the calculator's side in their own time.
+    std::chrono::milliseconds blockTimeout{30000};
     // How long one poll sleeps on the port when nothing is waiting: short enough for
     // live windows, long enough that waiting costs no CPU.
     std::chrono::milliseconds pollSleep{10};

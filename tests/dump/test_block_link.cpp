@@ -28,6 +28,7 @@ struct Exchange
         harness.port.setInputLen(1);
         harness.progress.setImageSize(static_cast<float>(kImage.size()));
         harness.settings.replyTimeout = std::chrono::milliseconds(300);
+        harness.settings.blockTimeout = std::chrono::milliseconds(300);
         return true;
     }
 
@@ -119,20 +120,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("wrongReplyAt");
         QTest::addColumn<int>("silentAt");
+        QTest::addColumn<int>("silenceAfter");
         QTest::addColumn<QString>("text");
-        QTest::newRow("lower-case o") << 2 << 0 << "Error receiving Datas 2";
-        QTest::newRow("no reply") << 0 << 2 << "Error receiving Datas 1";
+        QTest::newRow("lower-case o") << 2 << 0 << 0 << "Error receiving Datas 2";
+        QTest::newRow("no reply") << 0 << 2 << 0 << "Error receiving Datas 1";
+        QTest::newRow("no further block")
+            << 0 << 0 << 1
+            << "No block arrived from the calculator for 0.3 seconds. Check the "
+               "link cable, then start again.";
     }
 
     void protocolFailures()
     {
         QFETCH(int, wrongReplyAt);
         QFETCH(int, silentAt);
+        QFETCH(int, silenceAfter);
         QFETCH(QString, text);
         Exchange exchange;
         SimulatorOptions options;
         options.wrongReplyAt = wrongReplyAt;
         options.silentAt = silentAt;
+        options.silenceAfter = silenceAfter;
         QVERIFY(exchange.start(options));
         QCOMPARE(exchange.runToEnd(), BlockOutcome::Failed);
         QCOMPARE(exchange.harness.progress.errorText(), text);
