@@ -1,33 +1,86 @@
 #include "Form2.h"
 
+#include "Clock.h"
 #include "ProgressBar.h"
+#include "Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 
-Form2::Form2(QWidget* parent) : QWidget(parent, Qt::Tool)
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The counter as a 32-bit integer; nothing for a value no tick could have left.
+std::optional<qint32> toInt32(float value)
+{
+    const double whole = std::nearbyint(static_cast<double>(value));
+    if (!(whole >= std::numeric_limits<qint32>::min() &&
+          whole <= std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return static_cast<qint32>(whole);
+}
+
+} // namespace
+
+Form2::Form2(QWidget* parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Connection"));
+    const qreal dpi = logicalDpiY();
+    setFixedSize(Twips::toPixels(4785, dpi), Twips::toPixels(960, dpi));
+
     ProgressBar2 = new ProgressBar(this);
+    Twips::place(ProgressBar2, 4440, 720, 30, 255);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     ProgressBar1 = new ProgressBar(this);
+    Twips::place(ProgressBar1, 0, 720, 4215, 255);
     Label5 = new QLabel(this);
+    Twips::place(Label5, 3240, 0, 1215, 255);
     Label4 = new QLabel(this);
+    Twips::place(Label4, 2160, 360, 2535, 255);
     Label3 = new QLabel(QStringLiteral("Time elapsed : "), this);
+    Twips::place(Label3, 2160, 0, 1335, 255);
     ErrorText = new QLabel(QStringLiteral("ErrorText"), this);
+    Twips::place(ErrorText, 960, 0, 15, 135);
     Label2 = new QLabel(this);
+    Twips::place(Label2, 120, 360, 1935, 255);
     Label1 = new QLabel(this);
+    Twips::place(Label1, 120, 0, 1815, 495);
+
     connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
 }
 
 void Form2::Timer1_Timer()
 {
     ProgressBar2->setValue(ProgressBar2->Value() + 1);
-    Label2->setText(QStringLiteral("%1/%2")
-                        .arg(static_cast<qint64>(ProgressBar1->Value()))
-                        .arg(static_cast<qint64>(ProgressBar1->Max())));
+    const std::optional<qint32> c = toInt32(ProgressBar2->Value());
+
+    Label2->setText(Clock::positionText(ProgressBar1->Value(), ProgressBar1->Max()));
+
+    const std::optional<qint32> t =
+        c && *c < std::numeric_limits<qint32>::max() ? std::optional(*c + 1) : std::nullopt;
+
+    const QLocale locale;
+    const auto elapsed = t ? Clock::split(*t) : std::nullopt;
+    if (elapsed)
+        Label5->setText(Clock::timeText(*elapsed, locale));
+    else
+        Label5->setText(t ? Clock::longElapsedText(*t) : Clock::unknownTime.toString());
+
+    const float position = ProgressBar1->Value();
+    const float imageSize = ProgressBar1->Max();
+    const auto r = t ? Clock::remaining(*t, position, imageSize) : std::nullopt;
+
+    const auto toGo = r ? Clock::split(*r) : std::nullopt;
+
+    Label4->setText(QStringLiteral("Time to go : ") +
+                    (toGo ? Clock::timeText(*toGo, locale) : Clock::unknownTime.toString()));
 }
 
 void Form2::closeEvent(QCloseEvent* event)
