@@ -1,36 +1,148 @@
 #include "Form1.h"
 
+#include "SerialControl.h"
+#include "Twips.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSerialPortInfo>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr int kComPorts = 4;
+
+// The layout is measured for a small narrow sans at 8.25 points; where that font is
+// missing a condensed one keeps the captions inside their fixed boxes.
+QFont smallFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+QFont captionFont()
+{
+    QFont font = smallFont();
+    font.setUnderline(true);
+    // Slightly closer words keep the longest caption inside its box with the stand-in.
+    font.setWordSpacing(-1);
+    return font;
+}
+
+// Whether a system port is one of COM 1..4, which have entries of their own.
+bool isComPort(const QString& location)
+{
+    const QString name = QFileInfo(location).fileName();
+    for (int port = 1; port <= kComPorts; ++port) {
+        if (name == QFileInfo(SerialControl::portNameFor(port)).fileName())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
+    Q_INIT_RESOURCE(ui);
     setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
+    setFont(smallFont());
+    const qreal dpi = logicalDpiY();
+    resize(Twips::toPixels(5235, dpi), Twips::toPixels(2850, dpi));
 
     Text1 = new QLineEdit(this);
+    Twips::place(Text1, 1680, 1920, 3015, 285);
+
     cboPort = new QComboBox(this);
-    for (int port = 1; port <= 4; ++port)
+    cboPort->setEditable(false);
+    for (int port = 1; port <= kComPorts; ++port)
         cboPort->addItem(QStringLiteral("COM %1").arg(port), port);
+    QStringList locations;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        locations.append(info.systemLocation());
+    addPortEntries(locations);
     cboPort->setCurrentIndex(-1);
+    Twips::place(cboPort, 120, 960, 1425, 315);
+
     List1 = new QListWidget(this);
-    List1->addItem(QStringLiteral("ROM v1.x : 1 MB"));
-    List1->addItem(QStringLiteral("ROM v2.x : 2 MB"));
-    List1->setCurrentRow(-1);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One text line per entry, so both entries fit the box without scrolling.
+    const QSize entrySize(0, List1->fontMetrics().height());
+    for (const auto& [entry, data] : {std::pair{"ROM v1.x : 1 MB", 0}, {"ROM v2.x : 2 MB", 1}}) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(entry), List1);
+        item->setData(Qt::UserRole, data);
+        item->setSizeHint(entrySize);
+    }
+    // An explicit "no current entry" keeps the view from making the first entry
+    // current when the focus arrives by Tab: that would choose a ROM size.
+    List1->setCurrentIndex(QModelIndex());
+    Twips::place(List1, 120, 1800, 1455, 450);
+
     Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
     Command1->setAutoDefault(false);
-    Label5 = new QLabel(this);
+    Command1->setDefault(false);
+    Twips::place(Command1, 1800, 2400, 1695, 375);
+
+    // Reaches past the window's right edge, which cuts its end off.
+    Label5 = new QLabel(QStringLiteral("v0.1 \u2014 TI-92 ROM copier"), this);
+    Twips::place(Label5, 3600, 2520, 1935, 255);
     Label6 = new QLabel(QStringLiteral("Choose Destination for ROM file :"), this);
+    Twips::place(Label6, 1680, 1680, 2415, 375);
     Label4 = new QLabel(QStringLiteral("COM Port Number :"), this);
+    Twips::place(Label4, 120, 720, 1575, 255);
     Label2 = new QLabel(QStringLiteral("ROM size :"), this);
+    Twips::place(Label2, 120, 1560, 1335, 255);
+    for (QLabel* caption : {Label6, Label4, Label2})
+        caption->setFont(captionFont());
+    // Captions stand at the top of their boxes: Label6's box reaches under Text1.
+    for (QLabel* label : {Label5, Label6, Label4, Label2})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     Image1 = new QLabel(this);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/ui/banner.png")));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Twips::place(Image1, 0, 0, 4920, 1365);
+
+    // Later children stand above earlier ones: the banner goes to the bottom, the
+    // parts the user works with above every label.
+    Image1->lower();
+    for (QWidget* part : std::initializer_list<QWidget*>{Text1, cboPort, List1, Command1})
+        part->raise();
+
+    setTabOrder(Command1, List1);
+    setTabOrder(List1, cboPort);
+    setTabOrder(cboPort, Text1);
+    Command1->setFocus();
 
     Text1->installEventFilter(this);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::addPortEntries(const QStringList& systemLocations)
+{
+    QStringList extra;
+    for (const QString& location : systemLocations) {
+        if (!isComPort(location) && cboPort->findData(location) < 0 && !extra.contains(location))
+            extra.append(location);
+    }
+    extra.sort();
+    for (const QString& location : extra)
+        cboPort->addItem(location, location);
 }
 
 void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
@@ -56,7 +168,7 @@ void Form1::Text1_Click()
 PortChoice Form1::portChoice() const
 {
     const int index = cboPort->currentIndex();
-    if (index < 4)
+    if (index < kComPorts)
         return {index, {}};
     return {index, cboPort->itemData(index).toString()};
 }

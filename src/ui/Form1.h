@@ -35,6 +35,9 @@ public:
     void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
                      std::function<QString()> workFileName);
 
+    // Adds entries after COM 1..4 for other serial devices, named by their path.
+    void addPortEntries(const QStringList& systemLocations);
+
     void Command1_Click();
     void Text1_Click();
 

@@ -17,7 +17,9 @@ std::optional<QString> ScriptedPrompts::showOpen(const OpenDialogSettings& setti
     m_dialogs.append(settings);
     if (m_files.empty())
         return std::nullopt;
-    auto file = m_files.front();
+    const DialogAnswer answer = m_files.front();
     m_files.pop_front();
-    return file;
+    if (!answer.chosen)
+        return std::nullopt;
+    return answer.name;
 }

@@ -22,7 +22,11 @@ public:
     };
 
     void setNextAnswer(int answer) { m_answers.push_back(answer); }
-    void setNextFile(const std::optional<QString>& file) { m_files.push_back(file); }
+    // A chosen file's name, or nothing for a cancelled dialog.
+    void setNextFile(const std::optional<QString>& file)
+    {
+        m_files.push_back({file.has_value(), file.value_or(QString())});
+    }
     // Runs while a box is up, as a nested handler would (e.g. to close a window).
     void setOnBox(std::function<void(const Box&)> onBox) { m_onBox = std::move(onBox); }
 
@@ -35,7 +39,12 @@ public:
 
 private:
     std::deque<int> m_answers;
-    std::deque<std::optional<QString>> m_files;
+    struct DialogAnswer
+    {
+        bool chosen = false;
+        QString name;
+    };
+    std::deque<DialogAnswer> m_files;
     std::function<void(const Box&)> m_onBox;
     QList<Box> m_boxes;
     QList<OpenDialogSettings> m_dialogs;
