@@ -1,0 +1,125 @@
+#include "CalculatorSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "brevin-sim: %s\n", qPrintable(message));
+    return 2;
+}
+
+// Returns the signal number once SIGINT/SIGTERM is pending, 0 when the timeout passed.
+int waitForSignal(const sigset_t& stopSignals, std::chrono::milliseconds timeout)
+{
+    const timespec wait{static_cast<time_t>(timeout.count() / 1000),
+                        static_cast<long>(timeout.count() % 1000) * 1'000'000};
+    const int caught = sigtimedwait(&stopSignals, nullptr, &wait);
+    return caught > 0 ? caught : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brevin-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays a TI-92 sending its ROM over a pseudo-terminal. The first "
+                       "line on stdout is \"PTY <device>\"."));
+    parser.addHelpOption();
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+                                        QStringLiteral("Test image of 1 or 2 MB (default 1)."),
+                                        QStringLiteral("1|2"), QStringLiteral("1"));
+    const QCommandLineOption imageOption(QStringLiteral("image"),
+                                         QStringLiteral("Serve the bytes of this file."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption writeOption(QStringLiteral("write-image"),
+                                         QStringLiteral("Save the served image to this file."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption pacedOption(QStringLiteral("paced"),
+                                         QStringLiteral("Send at the real line rate."));
+    const QCommandLineOption junkOption(QStringLiteral("junk"),
+                                        QStringLiteral("Stray bytes before every header."),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption corruptOption(
+        QStringLiteral("corrupt-every"),
+        QStringLiteral("Corrupt every n-th block once on its way (0: none)."), QStringLiteral("n"),
+        QStringLiteral("0"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed for junk and corruption (default 1)."),
+                                        QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions(
+        {sizeOption, imageOption, writeOption, pacedOption, junkOption, corruptOption, seedOption});
+    parser.process(app);
+
+    SimulatorOptions options;
+    if (parser.isSet(imageOption)) {
+        QFile file(parser.value(imageOption));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
+        options.image = file.readAll();
+    } else {
+        const QString size = parser.value(sizeOption);
+        if (size != QLatin1String("1") && size != QLatin1String("2"))
+            return fail(QStringLiteral("--size takes 1 or 2"));
+        options.image = makeTestImage(size.toInt() * qint64(1048576));
+    }
+    bool ok = true;
+    const int junk = parser.value(junkOption).toInt(&ok);
+    bool corruptOk = true;
+    const int corruptEvery = parser.value(corruptOption).toInt(&corruptOk);
+    bool seedOk = true;
+    options.seed = parser.value(seedOption).toUInt(&seedOk);
+    if (!ok || junk < 0 || !corruptOk || corruptEvery < 0 || !seedOk)
+        return fail(QStringLiteral("--junk, --corrupt-every and --seed take whole numbers >= 0"));
+    options.junkBeforeHeaders = junk;
+    options.paced = parser.isSet(pacedOption);
+    const int blocks = blockCount(options.image.size());
+    for (int block = corruptEvery; corruptEvery > 0 && block <= blocks; block += corruptEvery)
+        options.corruptInTransit.insert(options.corruptInTransit.end(), block);
+
+    if (parser.isSet(writeOption)) {
+        QFile file(parser.value(writeOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(options.image) != options.image.size())
+            return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
+    }
+
+    // Blocked before the serving thread exists, so only sigtimedwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CalculatorSimulator simulator(std::move(options));
+    if (!simulator.start())
+        return fail(simulator.errorString());
+    std::printf("PTY %s\n", qPrintable(simulator.ptyPath()));
+    std::fflush(stdout);
+
+    int caught = 0;
+    while (!simulator.waitUntilDone(0ms) && caught == 0)
+        caught = waitForSignal(stopSignals, 100ms);
+    const int sent = simulator.sentBlocks();
+    std::printf("%s blocks %d/%d, sent %d, resends %d, checksum mismatches %d\n",
+                caught == 0 ? "DONE" : "STOPPED", simulator.acceptedBlocks(), blocks, sent,
+                sent - simulator.acceptedBlocks(), simulator.checksumMismatches());
+    std::fflush(stdout);
+    if (caught != 0)
+        return 128 + caught;
+    // Closing the master discards what the receiver has not read yet, the last "O" too.
+    waitForSignal(stopSignals, 1000ms);
+    return 0;
+}
