@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +71,13 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(calculator.ptyPath());
         TestFiles::write(gui.target, "an earlier file of that name");
+        // What the progress window shows a few ticks into the transfer.
+        QStringList shown;
+        QTimer::singleShot(3500, [&] {
+            const Form2& form = gui.program.form2().form();
+            shown = {form.Label1->text(), form.Label2->text(), form.Label5->text(),
+                     form.Label4->text()};
+        });
 
         QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
 
@@ -78,6 +86,16 @@ private Q_SLOTS:
         QCOMPARE(gui.quitCode, 0);
         QVERIFY(TestFiles::read(gui.target) == options.image);
         QCOMPARE(QDir(gui.dir.path()).entryList(QDir::Files), QStringList{"ti92.rom"});
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown[0], QStringLiteral("Connected..."));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[1-9][0-9]*/1048576$")).match(shown[1]).hasMatch(),
+            qPrintable(shown[1]));
+        QVERIFY2(shown[2].contains(QStringLiteral(":0")), qPrintable(shown[2]));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Time to go : .*[0-9]:[0-5][0-9]"))
+                     .match(shown[3])
+                     .hasMatch(),
+                 qPrintable(shown[3]));
         Form2& progress = gui.program.form2().form();
         QVERIFY(progress.isVisible());
         QCOMPARE(progress.Label1->text(), QStringLiteral("Converting..."));
