@@ -62,19 +62,16 @@ BlockOutcome BlockLink::exchange(bool& connected)
 std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
 {
     const SteadyClock::time_point deadline = SteadyClock::now() + m_settings.blockTimeout;
-    QByteArray buffer;
-    while (buffer.size() < BlockProtocol::kBlockLength) {
+    BlockProtocol::BlockAssembler block;
+    while (!block.complete()) {
         if (connected && SteadyClock::now() >= deadline)
             return std::nullopt;
         poll();
-        // Everything already waiting is taken a character at a time, each followed by
-        // the header synchronisation.
-        while (buffer.size() < BlockProtocol::kBlockLength && m_port.inBufferCount() > 0) {
-            buffer += m_port.input();
-            BlockProtocol::synchronise(buffer);
-        }
+        // Everything already waiting is taken, a character at a time.
+        while (!block.complete() && m_port.inBufferCount() > 0)
+            block.feed(m_port.input());
     }
-    return buffer;
+    return block.buffer();
 }
 
 bool BlockLink::awaitReply()

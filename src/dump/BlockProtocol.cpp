@@ -14,6 +14,14 @@ void synchronise(QByteArray& buffer)
     buffer.remove(0, drop);
 }
 
+void BlockAssembler::feed(QByteArrayView received)
+{
+    for (const char character : received) {
+        m_buffer += character;
+        synchronise(m_buffer);
+    }
+}
+
 char checksum(QByteArrayView payload)
 {
     unsigned sum = 0;

@@ -21,6 +21,19 @@ void synchronise(QByteArray& buffer);
 // The sum of the payload bytes modulo 256.
 char checksum(QByteArrayView payload);
 
+// Collects received characters into one block, synchronising on the header after
+// each character.
+class BlockAssembler final
+{
+public:
+    void feed(QByteArrayView received);
+    bool complete() const { return m_buffer.size() >= kBlockLength; }
+    const QByteArray& buffer() const { return m_buffer; }
+
+private:
+    QByteArray m_buffer;
+};
+
 enum class Reply { Accepted, Rejected, Invalid };
 Reply classifyReply(QByteArrayView reply);
 

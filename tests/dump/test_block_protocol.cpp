@@ -42,15 +42,11 @@ private Q_SLOTS:
                                 "Be"
                                 "BegT"
                                 "\x80\x81\x82\x83\x84\x85\x86\x87",
-                                19);
-        QByteArray buffer;
-        for (const char c : stream) {
-            if (buffer.size() == kBlockLength)
-                break;
-            buffer += c;
-            BlockProtocol::synchronise(buffer);
-        }
-        QCOMPARE(buffer, QByteArray("BegT\x80\x81\x82\x83\x84\x85\x86\x87"));
+                                16);
+        BlockAssembler block;
+        for (qsizetype i = 0; !block.complete() && i < stream.size(); ++i)
+            block.feed(stream.sliced(i, 1));
+        QCOMPARE(block.buffer(), QByteArray("BegT\x80\x81\x82\x83\x84\x85\x86\x87"));
     }
 
     void checksum_data()
