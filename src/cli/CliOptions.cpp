@@ -1,0 +1,126 @@
+#include "CliOptions.h"
+
+#include "ExitCodes.h"
+#include "WorkFileName.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+// Device entries follow the four COM entries, as in the window's port list.
+constexpr int kDeviceEntry = 4;
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "brevin-cli: %s\nTry brevin-cli --help.\n", qPrintable(message));
+    return ExitCode::Usage;
+}
+
+QString description()
+{
+    return QStringLiteral(
+               "Copies the ROM of a TI-92 over a serial link cable into an image file.\n"
+               "Start \"kelvane\" on the calculator when asked. The work file (the target\n"
+               "name with its last three characters replaced by \"tmp\") collects the\n"
+               "blocks and is deleted once the image is complete; an existing target is\n"
+               "replaced.\n\n"
+               "  brevin-cli --port COM1 --size 1 --output ti92.rom\n"
+               "  brevin-cli --from-work ti92.tmp --size 1 --output ti92.rom\n\n") +
+           exitCodeTable();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+} // namespace
+
+std::optional<PortChoice> portChoiceFor(const QString& text)
+{
+    static const QRegularExpression com(QStringLiteral("^COM\\s*([1-4])$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    if (const auto match = com.match(text.trimmed()); match.hasMatch())
+        return PortChoice{match.captured(1).toInt() - 1, {}};
+    return PortChoice{kDeviceEntry, text};
+}
+
+ParsedOptions parseOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("COM1..COM4, or a device such as /dev/ttyUSB0."),
+                                  QStringLiteral("port"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("ROM size: 1 (1 MB, ROM v1.x) or 2 (2 MB, v2.x)."),
+                                  QStringLiteral("1|2"));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("The image file to write."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption replace(
+        QStringLiteral("replace"),
+        QStringLiteral("Delete an existing work file without asking and start afresh."));
+    const QCommandLineOption fromWork(
+        QStringLiteral("from-work"),
+        QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
+        QStringLiteral("file"));
+    parser.addOptions({port, size, output, replace, fromWork});
+
+    if (!parser.parse(arguments))
+        return {std::nullopt, usageError(parser.errorText())};
+    if (parser.isSet(help))
+        parser.showHelp(ExitCode::Success);
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty())
+        return {std::nullopt, usageError(QStringLiteral("unexpected argument \"%1\"")
+                                             .arg(parser.positionalArguments().first()))};
+
+    CliOptions options;
+    options.replace = parser.isSet(replace);
+    if (parser.isSet(fromWork)) {
+        if (parser.isSet(port) || options.replace)
+            return {std::nullopt,
+                    usageError(QStringLiteral("--from-work takes only --size and --output"))};
+        options.mode = CliOptions::Mode::Recover;
+        options.workFile = QFileInfo(parser.value(fromWork)).absoluteFilePath();
+    } else {
+        const auto choice = portChoiceFor(parser.value(port));
+        if (!choice)
+            return {std::nullopt, usageError(QStringLiteral("--port is missing"))};
+        options.port = *choice;
+    }
+
+    const QString sizeText = parser.value(size);
+    if (sizeText != QLatin1String("1") && sizeText != QLatin1String("2"))
+        return {std::nullopt, usageError(QStringLiteral("--size takes 1 or 2"))};
+    options.sizeChoice = sizeText.toInt() - 1;
+
+    if (parser.value(output).isEmpty())
+        return {std::nullopt, usageError(QStringLiteral("--output is missing"))};
+    options.target = QFileInfo(parser.value(output)).absoluteFilePath();
+    if (options.mode == CliOptions::Mode::Dump) {
+        // The name as typed first: a short one would otherwise pass as part of its folder.
+        for (const QString& name : {parser.value(output), options.target}) {
+            if (const auto refusal = targetRefusal(name))
+                return {std::nullopt, usageError(*refusal)};
+        }
+    } else if (sameFile(options.target, options.workFile)) {
+        return {std::nullopt, usageError(QStringLiteral("the output cannot be the work file"))};
+    }
+    return {options, ExitCode::Success};
+}

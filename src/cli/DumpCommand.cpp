@@ -1,0 +1,94 @@
+#include "DumpCommand.h"
+
+#include "BlockProtocol.h"
+#include "CliChoices.h"
+#include "CliOptions.h"
+#include "CliSession.h"
+#include "DumpDriver.h"
+#include "ExitCodes.h"
+#include "FileSystem.h"
+#include "ImageReport.h"
+#include "PlatformFailure.h"
+#include "SignalEnd.h"
+#include "WorkFileSetUp.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void fail(CliSession& session, const QString& message)
+{
+    session.output.line(QStringLiteral("brevin-cli: ") + message);
+}
+
+// A work file this run created and no block reached stands only in the next run's way.
+void dropUnusedWorkFile(CliSession& session, const WorkFileSetUp& workFile)
+{
+    const QFileInfo info(workFile.name);
+    if (!workFile.startedEmpty || !info.exists() || info.size() != 0)
+        return;
+    try {
+        FileSystem::remove(workFile.name);
+    } catch (const PlatformFailure& failure) {
+        fail(session, workFile.name + QStringLiteral(": ") + failure.description());
+    }
+}
+
+void tellWhatWasKept(CliSession& session, const QString& workFile)
+{
+    const QFileInfo info(workFile);
+    if (info.exists() && info.size() > 0)
+        fail(session, QStringLiteral("no image was written; the work file %1 holds %2 "
+                                     "blocks.")
+                          .arg(workFile)
+                          .arg(info.size() / BlockProtocol::kPayloadLength));
+}
+
+} // namespace
+
+int runDump(const CliOptions& options, bool interactive, bool live)
+{
+    CliSession session(interactive, live);
+    const WorkFileSetUp workFile =
+        setUpWorkFile(session.files, session.prompts, options.target, options.replace);
+    if (workFile.exitCode != ExitCode::Success) {
+        fail(session, workFile.message);
+        return workFile.exitCode;
+    }
+
+    QString error;
+    auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
+    if (!signalEnd) {
+        session.files.closeAll();
+        dropUnusedWorkFile(session, workFile);
+        fail(session, QStringLiteral("cannot watch for Ctrl-C: ") + error);
+        return ExitCode::PortOrFile;
+    }
+    CliChoices choices(options.port, options.sizeChoice, options.target, workFile.name);
+    DumpDriver driver({session.port, session.files, session.prompts, session.pump,
+                       session.programEnd, session.progress, choices});
+    const DumpResult result = driver.Command1_Click();
+    signalEnd.reset();
+    // Whatever way the dump ended, nothing stays open.
+    session.programEnd.end(exitCodeFor(result));
+
+    // An interruption ends with the code the signal handler gave the program's end.
+    const int exitCode =
+        result.end == DumpResult::End::Interrupted ? session.quitCode : exitCodeFor(result);
+    if (exitCode != ExitCode::Success) {
+        dropUnusedWorkFile(session, workFile);
+        if (result.end == DumpResult::End::Interrupted)
+            session.output.line(QStringLiteral("Interrupted."));
+        if (result.end == DumpResult::End::PortFailed)
+            fail(session,
+                 QStringLiteral("the port %1 could not be set up.").arg(session.port.portName()));
+        if (result.end != DumpResult::End::CompletionFailed)
+            tellWhatWasKept(session, workFile.name);
+        return exitCode;
+    }
+    if (const int code = reportImage(options.target, stdout, error); code != ExitCode::Success) {
+        fail(session, error);
+        return code;
+    }
+    return ExitCode::Success;
+}

@@ -1,0 +1,42 @@
+#include "ExitCodes.h"
+
+#include "DumpDriver.h"
+
+int exitCodeFor(const DumpResult& result)
+{
+    switch (result.end) {
+    case DumpResult::End::Succeeded:
+        return ExitCode::Success;
+    case DumpResult::End::Refused:
+    case DumpResult::End::Busy:
+        return ExitCode::Usage;
+    case DumpResult::End::PortFailed:
+        return ExitCode::PortOrFile;
+    case DumpResult::End::TransferFailed:
+        // A vanished device or a failed work-file write is no fault of the protocol.
+        return result.platformFailure ? ExitCode::PortOrFile : ExitCode::Protocol;
+    case DumpResult::End::UnpackFailed:
+    case DumpResult::End::CompletionFailed:
+        return ExitCode::Unpack;
+    case DumpResult::End::Interrupted:
+        return ExitCode::Interrupted;
+    }
+    return ExitCode::PortOrFile;
+}
+
+QString exitCodeTable()
+{
+    return QStringLiteral(
+        "Exit codes:\n"
+        "  0    the image is complete\n"
+        "  2    bad usage: unknown or missing options, a refused target name, an\n"
+        "       existing work file without --replace when not on a terminal\n"
+        "  3    the port or a file failed (missing or busy port, a vanished device,\n"
+        "       a work file that cannot be written or read)\n"
+        "  4    protocol failure: no reply from the calculator, a wrong reply, or\n"
+        "       the same block rejected again and again\n"
+        "  5    unpacking failed: a work file too short or with a bad byte, or the\n"
+        "       image could not be put in place\n"
+        "  130  interrupted (Ctrl-C or SIGTERM); the work file keeps every\n"
+        "       accepted block and no image is written");
+}

@@ -1,0 +1,77 @@
+#include "SignalEnd.h"
+
+#include "ProgramEnd.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+std::atomic<int> g_writeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+
+extern "C" void onSignal(int number)
+{
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(g_writeFd.load(), &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+std::unique_ptr<SignalEnd> SignalEnd::install(ProgramEnd& programEnd, int exitCode, QString& error)
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    return std::unique_ptr<SignalEnd>(new SignalEnd(programEnd, exitCode, fds[0], fds[1]));
+}
+
+SignalEnd::SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd)
+    : m_programEnd(programEnd), m_exitCode(exitCode), m_read(readFd), m_write(writeFd),
+      m_notifier(readFd, QSocketNotifier::Read)
+{
+    QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { deliver(); });
+    g_writeFd.store(m_write.get());
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const auto& [number, old] :
+         {std::pair{SIGINT, &m_oldInt}, std::pair{SIGTERM, &m_oldTerm}}) {
+        ::sigaction(number, &action, old);
+        // A shell that started us with the signal ignored (a background job) meant it.
+        if (old->sa_handler == SIG_IGN)
+            ::sigaction(number, old, nullptr);
+    }
+}
+
+SignalEnd::~SignalEnd()
+{
+    ::sigaction(SIGINT, &m_oldInt, nullptr);
+    ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    g_writeFd.store(-1);
+}
+
+SignalEnd::Fd::~Fd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SignalEnd::deliver()
+{
+    char bytes[16];
+    while (::read(m_read.get(), bytes, sizeof bytes) > 0) {
+    }
+    m_programEnd.end(m_exitCode);
+}

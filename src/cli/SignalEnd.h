@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSocketNotifier>
+#include <QString>
+
+#include <memory>
+#include <signal.h>
+
+class ProgramEnd;
+
+// Ctrl-C and SIGTERM end the program as closing a window does: the handler only
+// writes to a pipe, and the next event pump of the dump runs ProgramEnd::end. A
+// second signal is not caught and ends the process the default way.
+class SignalEnd final
+{
+public:
+    // Nothing, with the reason in error, when the pipe cannot be had.
+    static std::unique_ptr<SignalEnd> install(ProgramEnd& programEnd, int exitCode, QString& error);
+    ~SignalEnd(); // restores the earlier handlers
+
+    SignalEnd(const SignalEnd&) = delete;
+    SignalEnd& operator=(const SignalEnd&) = delete;
+
+private:
+    // Owns one end of the pipe.
+    class Fd final
+    {
+    public:
+        explicit Fd(int fd) : m_fd(fd) {}
+        ~Fd();
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        int get() const { return m_fd; }
+
+    private:
+        int m_fd;
+    };
+
+    SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd);
+    void deliver();
+
+    ProgramEnd& m_programEnd;
+    int m_exitCode;
+    Fd m_read;
+    Fd m_write;
+    QSocketNotifier m_notifier; // after the fds, so it goes before they are closed
+    struct sigaction m_oldInt
+    {
+    };
+    struct sigaction m_oldTerm
+    {
+    };
+};

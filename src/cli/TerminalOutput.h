@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// Message lines on stderr. On a terminal one live line can be rewritten in place;
+// any other output first ends it, so nothing is printed over it.
+class TerminalOutput final
+{
+public:
+    TerminalOutput(std::FILE* stream, bool live);
+    ~TerminalOutput() { endLiveLine(); }
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    bool isLive() const { return m_live; }
+
+    void rewrite(const QString& text); // only on a terminal
+    void line(const QString& text);
+    void ask(const QString& question); // without a line end, for an answer to follow
+
+private:
+    void endLiveLine();
+    void write(const QString& text);
+
+    std::FILE* m_stream;
+    bool m_live;
+    qsizetype m_columns = 0; // of the terminal; 0 when unknown
+    qsizetype m_liveWidth = 0;
+};

@@ -1,0 +1,35 @@
+#include "TerminalPrompts.h"
+
+#include "TerminalOutput.h"
+
+#include <QIODevice>
+#include <QTextStream>
+
+int TerminalPrompts::messageBox(const QString& text, int style, const QString& title)
+{
+    if (style == MessageStyle::YesNoCancelQuestion)
+        return m_interactive ? askYesNo(text) : Answer::Cancel;
+    m_output.line(title.isEmpty() ? text : title + QLatin1Char(' ') + text);
+    return Answer::Ok;
+}
+
+std::optional<QString> TerminalPrompts::showOpen(const OpenDialogSettings&)
+{
+    return std::nullopt;
+}
+
+int TerminalPrompts::askYesNo(const QString& question)
+{
+    QTextStream input(m_input, QIODevice::ReadOnly);
+    for (;;) {
+        m_output.ask(question + QStringLiteral(" [y/n] "));
+        const QString answer = input.readLine();
+        if (answer.isNull())
+            return Answer::Cancel;
+        const QString word = answer.trimmed().toLower();
+        if (word == QLatin1String("y") || word == QLatin1String("yes"))
+            return Answer::Yes;
+        if (word == QLatin1String("n") || word == QLatin1String("no"))
+            return Answer::No;
+    }
+}

@@ -1,0 +1,240 @@
+#include "CalculatorSimulator.h"
+#include "PtyLine.h"
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kOneMegabyte = 1048576;
+constexpr int kProcessTimeoutMs = 120000;
+
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Starts brevin-cli with stdin not a terminal; {dir} and {port} in the arguments are
+// filled in.
+void start(QProcess& cli, const QString& arguments, const QString& dir, const QString& port)
+{
+    QString filled = arguments;
+    filled.replace(QStringLiteral("{dir}"), dir).replace(QStringLiteral("{port}"), port);
+    cli.setStandardInputFile(QProcess::nullDevice());
+    cli.start(QStringLiteral(BREVIN_CLI), filled.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+CliRun finish(QProcess& cli)
+{
+    if (!cli.waitForFinished(kProcessTimeoutMs))
+        cli.kill();
+    cli.waitForFinished();
+    const bool exited = cli.exitStatus() == QProcess::NormalExit;
+    return {exited ? cli.exitCode() : -1, cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+QByteArray sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+class TestCli final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QByteArray m_image = makeTestImage(kOneMegabyte);
+    QByteArray m_work = packImage(m_image);
+
+    // A work file's contents by a short description; nothing for "none".
+    std::optional<QByteArray> workContents(const QString& what) const
+    {
+        if (what == QLatin1String("none"))
+            return std::nullopt;
+        if (what == QLatin1String("old"))
+            return QByteArray("payloads of an earlier dump");
+        return m_work.first(8 * what.section(QLatin1Char(' '), 0, 0).toInt()); // "n blocks"
+    }
+
+private Q_SLOTS:
+    void exitCodesAndReplaceRules_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<int>("wrongReplyAt"); // a calculator on {port} when above 0
+        QTest::addColumn<QString>("workBefore");
+        QTest::addColumn<QString>("workAfter");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+
+        const QString dump = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom");
+        const QString recover = QStringLiteral("--from-work {dir}/ti92.tmp --size 1 ");
+        QTest::newRow("no port") << "--size 1 --output {dir}/ti92.rom" << 0 << "none"
+                                 << "none" << 2 << "--port is missing";
+        QTest::newRow("unknown option") << dump + " --colour" << 0 << "none"
+                                        << "none" << 2 << "Unknown option";
+        QTest::newRow("bad size") << "--port COM1 --size 3 --output {dir}/ti92.rom" << 0 << "none"
+                                  << "none" << 2 << "--size takes 1 or 2";
+        QTest::newRow("refused target")
+            << "--port COM1 --size 1 --output {dir}/x.tmp" << 0 << "none"
+            << "none" << 2 << "cannot be the target file";
+        QTest::newRow("missing port") << dump << 0 << "none"
+                                      << "none" << 3 << "could not be set up";
+        QTest::newRow("wrong reply") << dump << 3 << "none"
+                                     << "2 blocks" << 4 << "Error ! Error receiving Datas 2";
+        QTest::newRow("work file in the way") << dump << 0 << "old"
+                                              << "old" << 2 << "--replace";
+        QTest::newRow("work file replaced") << dump + " --replace" << 3 << "old"
+                                            << "2 blocks" << 4 << "Error receiving Datas 2";
+        QTest::newRow("short work file") << recover + "--output {dir}/ti92.rom" << 0 << "100 blocks"
+                                         << "100 blocks" << 5 << "Too few blocks";
+        QTest::newRow("work file as output")
+            << recover + "--output {dir}/ti92.tmp" << 0 << "100 blocks"
+            << "100 blocks" << 2 << "cannot be the work file";
+    }
+
+    void exitCodesAndReplaceRules()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(int, wrongReplyAt);
+        QFETCH(QString, workBefore);
+        QFETCH(QString, workAfter);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("ti92.tmp"));
+        if (const auto before = workContents(workBefore))
+            TestFiles::write(work, *before);
+        QString port = dir.filePath(QStringLiteral("no-such-port"));
+        std::unique_ptr<CalculatorSimulator> calculator;
+        if (wrongReplyAt > 0) {
+            SimulatorOptions options;
+            options.image = m_image;
+            options.wrongReplyAt = wrongReplyAt;
+            calculator = std::make_unique<CalculatorSimulator>(options);
+            QVERIFY(calculator->start());
+            port = calculator->ptyPath();
+        }
+
+        QProcess cli;
+        start(cli, arguments, dir.path(), port);
+        const CliRun run = finish(cli);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.rom"))));
+        const auto after = workContents(workAfter);
+        QCOMPARE(TestFiles::exists(work), after.has_value());
+        if (after)
+            QVERIFY(TestFiles::read(work) == *after);
+    }
+
+    void aCleanDumpGivesTheImage()
+    {
+        QTemporaryDir dir;
+        SimulatorOptions options;
+        options.image = m_image;
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+
+        QProcess cli;
+        start(cli, QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"), dir.path(),
+              calculator.ptyPath());
+        const CliRun run = finish(cli);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.err.contains("Done ! Brevin done successfully."));
+        QVERIFY(TestFiles::read(dir.filePath(QStringLiteral("ti92.rom"))) == m_image);
+        QVERIFY(run.out.contains("sha256: " + sha256Hex(m_image) + '\n'));
+        QVERIFY(run.out.contains("size: 1048576 bytes\n"));
+        QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.tmp"))));
+    }
+
+    void aSignalEndsTheDumpAndKeepsTheAcceptedBlocks_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("blocksFirst"); // 0: while waiting for the calculator
+        QTest::newRow("Ctrl-C mid-transfer") << int(SIGINT) << 1000;
+        QTest::newRow("SIGTERM while waiting") << int(SIGTERM) << 0;
+    }
+
+    void aSignalEndsTheDumpAndKeepsTheAcceptedBlocks()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, blocksFirst);
+        QTemporaryDir dir;
+        std::unique_ptr<CalculatorSimulator> calculator;
+        brevin::sim::PtyLine silentLine; // a calculator that never sends
+        QString port;
+        if (blocksFirst > 0) {
+            SimulatorOptions options;
+            options.image = m_image;
+            calculator = std::make_unique<CalculatorSimulator>(options);
+            QVERIFY(calculator->start());
+            port = calculator->ptyPath();
+        } else {
+            QString error;
+            QVERIFY2(silentLine.open(&error), qPrintable(error));
+            port = silentLine.slavePath();
+        }
+
+        QProcess cli;
+        start(cli, QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"), dir.path(),
+              port);
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += cli.readAllStandardError()).contains("run kelvane"),
+                                 kProcessTimeoutMs);
+        int acceptedBefore = 0;
+        if (calculator) {
+            QTRY_VERIFY_WITH_TIMEOUT(calculator->acceptedBlocks() >= blocksFirst,
+                                     kProcessTimeoutMs);
+            acceptedBefore = calculator->acceptedBlocks();
+        }
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        const CliRun run = finish(cli);
+
+        QCOMPARE(run.exitCode, 130);
+        QVERIFY(run.err.contains("Interrupted."));
+        QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.rom"))));
+        const QString work = dir.filePath(QStringLiteral("ti92.tmp"));
+        if (!calculator) {
+            QVERIFY(!TestFiles::exists(work)); // nothing came, so nothing is kept
+            return;
+        }
+        // The calculator counts a block when it sends "O"; the last one may not have
+        // reached the work file.
+        const QByteArray kept = TestFiles::read(work);
+        QCOMPARE(kept.size() % 8, 0);
+        QVERIFY(kept.size() / 8 >= acceptedBefore - 1);
+        QVERIFY(kept.size() / 8 <= calculator->acceptedBlocks());
+        QVERIFY(kept == m_work.first(kept.size()));
+    }
+
+    void recoveryUnpacksACompleteWorkFileAndKeepsIt()
+    {
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("kept.tmp"));
+        TestFiles::write(work, m_work);
+
+        QProcess cli;
+        start(cli, QStringLiteral("--from-work {dir}/kept.tmp --size 1 --output {dir}/ti92.rom"),
+              dir.path(), {});
+        const CliRun run = finish(cli);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(TestFiles::read(dir.filePath(QStringLiteral("ti92.rom"))) == m_image);
+        QVERIFY(run.out.contains("sha256: " + sha256Hex(m_image) + '\n'));
+        QVERIFY(run.out.contains("kept: " + work.toUtf8()));
+        QVERIFY(TestFiles::read(work) == m_work);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
