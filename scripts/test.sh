@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds brevin and runs every test.
+# Sets up a Debian 12 machine, builds brevin and runs every test: the suite in a
+# normal build, the suite again under AddressSanitizer and UBSan, and each fuzz
+# target for a minute. --quick runs the normal suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 scripts/build.sh build
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600)
+[[ ${1:-} == --quick ]] && exit 0
+
+scripts/sanitize.sh
+scripts/fuzz.sh 60
