@@ -20,6 +20,15 @@ private:
     QString m_text;
 };
 
+// The target field's click with its dialog and boxes answered by a script.
+struct Selection
+{
+    ScriptedPrompts prompts;
+    BinaryFiles files;
+    TextField text1;
+    TargetSelection selection{prompts, files, text1};
+};
+
 } // namespace
 
 class TestTargetSelection final : public QObject
@@ -100,10 +109,8 @@ private Q_SLOTS:
         if (workExists)
             TestFiles::write(work, "earlier payloads");
 
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(target);
         if (answer)
             prompts.setNextAnswer(answer);
@@ -133,10 +140,8 @@ private Q_SLOTS:
 
     void cancelInTheDialog()
     {
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(std::nullopt);
         selection.Text1_Click();
         QVERIFY(text1.text().isEmpty());
@@ -149,10 +154,8 @@ private Q_SLOTS:
         const QString target = path(QStringLiteral("cancel.rom"));
         const QString work = path(QStringLiteral("cancel.tmp"));
         TestFiles::write(work, "kept");
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Cancel);
         prompts.setNextFile(std::nullopt);
@@ -168,10 +171,8 @@ private Q_SLOTS:
 
     void laterClickOffersTheLastWorkFileAndReplacesFileOne()
     {
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(path(QStringLiteral("first.rom")));
         selection.Text1_Click();
         prompts.setNextFile(path(QStringLiteral("second.rom")));
@@ -192,10 +193,8 @@ private Q_SLOTS:
     void refusedTargetsChangeNothing()
     {
         QFETCH(QString, name);
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         const QString kept =
             path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".rom"));
         prompts.setNextFile(kept);
@@ -216,10 +215,8 @@ private Q_SLOTS:
         const QString target = path(QStringLiteral("held.rom"));
         const QString work = path(QStringLiteral("held.tmp"));
         TestFiles::write(work, "x");
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Yes);
         {
@@ -239,10 +236,8 @@ private Q_SLOTS:
     void workFileThatCannotBeCreated()
     {
         const QString target = path(QStringLiteral("missing-folder/t.rom"));
-        ScriptedPrompts prompts;
-        BinaryFiles files;
-        TextField text1;
-        TargetSelection selection(prompts, files, text1);
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(target);
         selection.Text1_Click();
         QCOMPARE(prompts.boxes().size(), 1);
