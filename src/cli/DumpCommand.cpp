@@ -57,6 +57,7 @@ int runDump(const CliOptions& options, bool interactive, bool live)
     }
 
     QString error;
+    // Kept to the end: a late Ctrl-C must not kill a finished dump while it reports the image.
     auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
     if (!signalEnd) {
         session.files.closeAll();
@@ -68,7 +69,6 @@ int runDump(const CliOptions& options, bool interactive, bool live)
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
                        session.programEnd, session.progress, choices});
     const DumpResult result = driver.Command1_Click();
-    signalEnd.reset();
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
 

@@ -96,7 +96,14 @@ void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArr
     QFileDevice& file = device(number);
     if (position)
         seekTo(file, *position);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    qint64 written = file.write(bytes);
+    // Qt gives no reason for a write that stops part way (a full disk) and keeps the
+    // rest: trying the rest once more finishes it or fails with the system's words.
+    if (written >= 0 && written < bytes.size()) {
+        const qint64 rest = file.write(bytes.sliced(written));
+        written = rest < 0 ? -1 : written + rest;
+    }
+    if (written != bytes.size() || !(file.flush() || file.flush()))
         fail(file);
 }
 

@@ -8,9 +8,19 @@ SerialControl::SerialControl(QObject* parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A timeout only means a wait ended empty; anything else is a real failure and
         // the first one is what the user should read.
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError &&
-            m_failure.isEmpty())
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError ||
+            !m_failure.isEmpty())
+            return;
+        const QString gone = QStringLiteral("The device on %1 hung up or was unplugged.");
+        if (error == QSerialPort::ReadError) {
+            // Qt reports a read that hit the end (a hang-up) with whatever errno an
+            // earlier call left behind, such as "Inappropriate ioctl for device".
+            m_failure = gone.arg(portName());
+        } else if (error == QSerialPort::ResourceError) {
+            m_failure = gone.arg(portName()) + QStringLiteral(" (%1)").arg(m_port.errorString());
+        } else {
             m_failure = m_port.errorString();
+        }
     });
 }
 

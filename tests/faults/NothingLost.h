@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// How many of the blocks the calculator counted as accepted the work file must hold.
+enum class Kept {
+    Accepted,     // every one
+    LastInFlight, // every one, or all but the last: the program ended with its "O" on the line
+    LastRefused,  // all but the last, which the disk refused (a torn start of it may follow)
+};
+
+// What a dump must leave in the target's folder for nothing to be lost.
+struct Leftovers
+{
+    QString folder{};
+    QString target{}; // paths relative to folder; an empty work means none of its own
+    QString work{};
+    QByteArray image{}; // what the calculator holds
+    int accepted = 0;   // blocks the calculator counted as accepted
+    Kept kept = Kept::Accepted;
+    std::optional<QByteArray> earlier{};   // under the target name before the dump
+    bool imageWritten = false;             // the dump reported a complete image
+    QMap<QString, QByteArray> untouched{}; // further entries of folder that must stay as they were
+};
+
+// Every way something was lost: an accepted payload missing from the work file, an
+// earlier target damaged or a partial image under its name, a stray file beside it.
+// Empty when nothing was.
+QStringList nothingLost(const Leftovers& left);

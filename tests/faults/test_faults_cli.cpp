@@ -1,0 +1,351 @@
+#include "CalculatorSimulator.h"
+#include "FaultSetUps.h"
+#include "NothingLost.h"
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kProcessTimeoutMs = 150000;
+const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
+const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
+const QByteArray kFull = makeTestImage(1048576);
+const QString kDump = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom");
+const QString kRecover =
+    QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output {dir}/ti92.rom");
+
+// What the test does to the port or the files around the run.
+enum class Setup {
+    None,          // nothing beyond the row's calculator on {port}, if it has one
+    NoSuchPort,    // {port} names a device that does not exist
+    BusyPort,      // another program holds the calculator's port open
+    ParentIsFile,  // {dir}/roms, the target's folder, is a file
+    FileSizeLimit, // no file of the program may grow past kFileSizeLimit bytes
+    LockedFolder,  // {dir} takes no new file
+    TargetIsWork,  // {dir}/ti92.tmp, the target's own work file name, holds an earlier file
+};
+
+struct Row
+{
+    Setup setup = Setup::None;
+    SimulatorOptions calculator{};
+    QString arguments = kDump;  // {dir} and {port} are filled in
+    int workBlocks = -1;        // blocks in {dir}/ti92.tmp before the run, for --from-work
+    int interruptAfter = 0;     // SIGINT after this many accepted blocks
+    QByteArray interruptOn{};   // SIGINT as soon as stderr shows this
+    bool orComplete = false;    // exit 0 with the whole image is an honest outcome too
+    bool stalledReport = false; // stdout stays full until the report blocks and SIGINT is sent
+    int exitCode = 4;
+    QString message{}; // a part of stderr, {port} filled in
+    Kept kept = Kept::Accepted;
+    bool imageWritten = false;
+};
+
+double seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// CPU time of the children this process has waited for.
+double childrenCpuSeconds()
+{
+    rusage used{};
+    ::getrusage(RUSAGE_CHILDREN, &used);
+    return seconds(used.ru_utime) + seconds(used.ru_stime);
+}
+
+struct CliRun
+{
+    int exitCode = -1; // -1: killed by a signal or by the test
+    QByteArray out;
+    QByteArray err;
+    bool interrupted = false;
+    double vanishToEndSeconds = 0; // from the last sight of the cable in place
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+class TestFaultsCli final : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs brevin-cli with stdin not a terminal, watching stderr and the calculator to
+    // send SIGINT when the row asks for it.
+    static CliRun run(const Row& row, const QStringList& arguments,
+                      const CalculatorSimulator* calculator)
+    {
+        CliRun run;
+        QProcess cli;
+        cli.setStandardInputFile(QProcess::nullDevice());
+        cli.setReadChannel(QProcess::StandardError);
+        std::optional<StalledOutput> stalled;
+        if (row.stalledReport) {
+            stalled.emplace();
+            if (!stalled->isValid())
+                return run;
+            cli.setStandardOutputFile(stalled->path());
+        }
+        if (row.setup == Setup::FileSizeLimit)
+            cli.setChildProcessModifier([] { FileSizeLimit::applyInChild(kFileSizeLimit); });
+        const double cpuBefore = childrenCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        cli.start(QStringLiteral(BREVIN_CLI), arguments);
+        if (!cli.waitForStarted())
+            return run;
+        const qint64 pid = cli.processId();
+        qint64 intactMs = 0;
+        while (cli.state() != QProcess::NotRunning && !wall.hasExpired(kProcessTimeoutMs)) {
+            cli.waitForReadyRead(5);
+            run.err += cli.readAllStandardError();
+            const int accepted = calculator ? calculator->acceptedBlocks() : 0;
+            if (!run.interrupted &&
+                ((row.interruptAfter > 0 && accepted >= row.interruptAfter) ||
+                 (!row.interruptOn.isEmpty() && run.err.contains(row.interruptOn) &&
+                  (!stalled || StalledOutput::blocksOnWrite(pid))))) {
+                ::kill(static_cast<pid_t>(pid), SIGINT);
+                run.interrupted = true;
+            }
+            if (stalled && run.interrupted)
+                run.out = stalled->drain();
+            // The simulator pulls the cable as soon as the next checksum arrives.
+            if (accepted < row.calculator.vanishAfter)
+                intactMs = wall.elapsed();
+        }
+        if (cli.state() != QProcess::NotRunning)
+            cli.kill();
+        cli.waitForFinished();
+        const qint64 endedMs = wall.elapsed();
+        run.wallSeconds = static_cast<double>(endedMs) / 1000;
+        run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+        run.vanishToEndSeconds = static_cast<double>(endedMs - intactMs) / 1000;
+        if (cli.exitStatus() == QProcess::NormalExit)
+            run.exitCode = cli.exitCode();
+        run.out = stalled ? stalled->drain() : cli.readAllStandardOutput();
+        run.err += cli.readAllStandardError();
+        return run;
+    }
+
+private Q_SLOTS:
+    void matrix_data()
+    {
+        const QString datas2 = QStringLiteral("Error ! Error receiving Datas 2");
+        QTest::addColumn<Row>("row");
+
+        QTest::newRow("junk between blocks, stray B and Be")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.junkBeforeHeaders = 6;
+                                                o.wrongReplyAt = 40;
+                                            }),
+                   .message = datas2};
+        // A Ctrl-C after success, as while a pager holds up the report, must not undo it.
+        QTest::newRow("2 % of blocks corrupted in transit, a whole dump; Ctrl-C at the report")
+            << Row{.calculator = calculator(
+                       kFull, [](SimulatorOptions& o) { o.corruptInTransit = every(50, 149797); }),
+                   .interruptOn = "Done !",
+                   .stalledReport = true,
+                   .exitCode = 0,
+                   .message = QStringLiteral("Done ! Brevin done successfully."),
+                   .imageWritten = true};
+        QTest::newRow("good blocks answered N anyway")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.rejectAnyway = {2, 5};
+                                                o.wrongReplyAt = 8;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("slow, jittery sender")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.wrongReplyAt = 4;
+                                                o.byteGapMin = 20ms;
+                                                o.byteGapMax = 50ms;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("wrong reply to the first block") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 1; }),
+            .message = datas2};
+        QTest::newRow("device vanishes after 5 blocks") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.vanishAfter = 5; }),
+            .exitCode = 3,
+            .message = QStringLiteral("Error ! The device on {port} hung up or was unplugged.")};
+        QTest::newRow("work file refuses the 31st block")
+            << Row{.setup = Setup::FileSizeLimit,
+                   .calculator = calculator(kSmall),
+                   .exitCode = 3,
+                   .message = QStringLiteral("Error ! File too large"),
+                   .kept = Kept::LastRefused};
+        QTest::newRow("target folder is a file") << Row{
+            .setup = Setup::ParentIsFile,
+            .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms/ti92.rom"),
+            .exitCode = 3,
+            .message = QStringLiteral("Not a directory")};
+        QTest::newRow("image refused part way, from a complete work file")
+            << Row{.setup = Setup::FileSizeLimit,
+                   .arguments = kRecover,
+                   .workBlocks = blockCount(kFull.size()),
+                   .exitCode = 5,
+                   .message = QStringLiteral("Error ! File too large")};
+        QTest::newRow("target folder locked, from a complete work file")
+            << Row{.setup = Setup::LockedFolder,
+                   .arguments = kRecover,
+                   .workBlocks = blockCount(kFull.size()),
+                   .exitCode = 5,
+                   .message = QStringLiteral("Error ! ") + FolderLock::refusal()};
+        QTest::newRow("interrupt during transfer")
+            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
+                   .interruptAfter = 300,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted."),
+                   .kept = Kept::LastInFlight};
+        QTest::newRow("interrupt while converting")
+            << Row{.calculator = calculator(kFull),
+                   .interruptOn = "Converting...",
+                   .orComplete = true,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted.")};
+        QTest::newRow("target named like its work file")
+            << Row{.setup = Setup::TargetIsWork,
+                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.tmp"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("its work file would be the target itself")};
+        QTest::newRow("short work file")
+            << Row{.arguments = kRecover,
+                   .workBlocks = 100,
+                   .exitCode = 5,
+                   .message = QStringLiteral("Too few blocks arrived; no image was written.")};
+        QTest::newRow("endless rejects of block 3") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.endlessRejectsOf = 3; }),
+            .message = QStringLiteral("rejected the same block 100 times in a row")};
+        QTest::newRow("port does not exist")
+            << Row{.setup = Setup::NoSuchPort,
+                   .exitCode = 3,
+                   .message = QStringLiteral("could not be set up")};
+        QTest::newRow("port busy")
+            << Row{.setup = Setup::BusyPort,
+                   .calculator = calculator(kSmall),
+                   .exitCode = 3,
+                   .message = QStringLiteral("Error ! Permission error while locking the device")};
+    }
+
+    void matrix()
+    {
+        QFETCH(Row, row);
+        QTemporaryDir dir;
+        Leftovers left{.folder = dir.path(),
+                       .target = QStringLiteral("ti92.rom"),
+                       .work = QStringLiteral("ti92.tmp"),
+                       .image = row.calculator.image,
+                       .kept = row.kept,
+                       .earlier = kEarlier};
+        switch (row.setup) {
+        case Setup::ParentIsFile:
+            left.untouched.insert(QStringLiteral("roms"), "not a folder");
+            left.target = QStringLiteral("roms/ti92.rom");
+            left.work = QStringLiteral("roms/ti92.tmp");
+            left.earlier.reset();
+            break;
+        case Setup::TargetIsWork:
+            left.target = left.work;
+            left.work.clear();
+            break;
+        default:
+            break;
+        }
+        if (row.workBlocks >= 0) {
+            left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
+            left.work.clear();
+        }
+        for (auto it = left.untouched.begin(); it != left.untouched.end(); ++it)
+            TestFiles::write(dir.filePath(it.key()), it.value());
+        if (left.earlier)
+            TestFiles::write(dir.filePath(left.target), *left.earlier);
+
+        std::unique_ptr<CalculatorSimulator> calculator;
+        QString port = dir.filePath(QStringLiteral("no-such-port"));
+        if (!row.calculator.image.isEmpty()) {
+            calculator = std::make_unique<CalculatorSimulator>(row.calculator);
+            QVERIFY(calculator->start());
+            port = calculator->ptyPath();
+        }
+        QSerialPort holder;
+        if (row.setup == Setup::BusyPort) {
+            holder.setPortName(port);
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        }
+        std::optional<FolderLock> lock;
+        if (row.setup == Setup::LockedFolder) {
+            lock.emplace(dir.path());
+            if (!lock->holds())
+                QSKIP("this file system cannot lock a folder");
+        }
+
+        QString arguments = row.arguments;
+        arguments.replace(QStringLiteral("{dir}"), dir.path())
+            .replace(QStringLiteral("{port}"), port);
+        const CliRun run =
+            TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')), calculator.get());
+
+        int exitCode = row.exitCode;
+        QString message = QString(row.message).replace(QStringLiteral("{port}"), port);
+        if (!row.interruptOn.isEmpty()) {
+            QVERIFY(run.interrupted);
+            qInfo("SIGINT on \"%s\": exit code %d", row.interruptOn.constData(), run.exitCode);
+        }
+        if (row.orComplete) {
+            if (run.exitCode == 0) { // the image was complete before the signal was seen
+                exitCode = 0;
+                message = QStringLiteral("Done ! Brevin done successfully.");
+                left.imageWritten = true;
+            }
+        }
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+        if (exitCode == 0) {
+            const QByteArray sha256 =
+                QCryptographicHash::hash(row.calculator.image, QCryptographicHash::Sha256).toHex();
+            QVERIFY2(run.out.contains("sha256: " + sha256 + '\n'), run.out.constData());
+        } else {
+            QVERIFY2(run.out.isEmpty(), run.out.constData()); // no image report on failure
+        }
+        if (calculator)
+            QCOMPARE(calculator->checksumMismatches(),
+                     static_cast<int>(row.calculator.corruptInTransit.size()));
+        if (row.calculator.vanishAfter > 0) {
+            QVERIFY2(run.vanishToEndSeconds < 3,
+                     qPrintable(QStringLiteral("detected after %1 s").arg(run.vanishToEndSeconds)));
+            QVERIFY2(
+                run.cpuSeconds < 0.5 + 0.5 * run.wallSeconds,
+                qPrintable(
+                    QStringLiteral("%1 s CPU in %2 s").arg(run.cpuSeconds).arg(run.wallSeconds)));
+        }
+
+        left.imageWritten = left.imageWritten || row.imageWritten;
+        left.accepted = calculator ? calculator->acceptedBlocks() : 0;
+        if (row.orComplete && !left.imageWritten)
+            QCOMPARE(left.accepted, blockCount(kFull.size()));
+        const QStringList lost = nothingLost(left);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsCli)
+#include "test_faults_cli.moc"

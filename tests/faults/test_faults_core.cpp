@@ -1,0 +1,253 @@
+#include "DumpHarness.h"
+#include "FaultSetUps.h"
+#include "NothingLost.h"
+#include "TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
+const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
+const QByteArray kFull = makeTestImage(1048576);
+
+// What the test does to the port or the files around the dump.
+enum class Setup {
+    None,          // nothing beyond the row's calculator on the port, if it has one
+    NoSuchPort,    // the port names a device that does not exist
+    BusyPort,      // another program holds the calculator's port open
+    TargetIsWork,  // the target typed over the name of its own work file
+    FileSizeLimit, // no file may grow past kFileSizeLimit bytes while the dump runs
+    LockedFolder,  // the target's folder takes no new file once the work file is open
+};
+
+struct Row
+{
+    Setup setup = Setup::None;
+    SimulatorOptions calculator{};
+    std::chrono::milliseconds blockTimeout = LinkSettings{}.blockTimeout;
+    int interruptAfter = 0; // the program is ended, as by Ctrl-C, after this many accepted blocks
+    DumpResult::End end = DumpResult::End::TransferFailed;
+    // The "Error !" box's text ({target} filled in); of a platform failure a part of it.
+    QString message{};
+    bool platformFailure = false;
+    bool programEnds = true; // rather than back to the main window
+    Kept kept = Kept::Accepted;
+};
+
+double threadCpuSeconds()
+{
+    timespec used{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+class TestFaultsCore final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matrix_data()
+    {
+        using End = DumpResult::End;
+        const QString datas2 = QStringLiteral("Error receiving Datas 2");
+        QTest::addColumn<Row>("row");
+
+        QTest::newRow("junk between blocks, stray B and Be")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.junkBeforeHeaders = 6;
+                                                o.wrongReplyAt = 40;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("2 % of 400 blocks corrupted in transit")
+            << Row{.calculator = calculator(makeTestImage(7 * 400),
+                                            [](SimulatorOptions& o) {
+                                                o.corruptInTransit = every(50, 400);
+                                                o.wrongReplyAt = 400;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("good blocks answered N anyway")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.rejectAnyway = {2, 5};
+                                                o.wrongReplyAt = 8;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("slow, jittery sender")
+            << Row{.calculator = calculator(kSmall,
+                                            [](SimulatorOptions& o) {
+                                                o.wrongReplyAt = 4;
+                                                o.byteGapMin = 20ms;
+                                                o.byteGapMax = 50ms;
+                                            }),
+                   .message = datas2};
+        QTest::newRow("wrong reply to the first block") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 1; }),
+            .message = datas2};
+        QTest::newRow("silence after 5 blocks") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.silenceAfter = 5; }),
+            .blockTimeout = 500ms,
+            .message = QStringLiteral("No block arrived from the calculator for 0.5 "
+                                      "seconds. Check the link cable, then start again.")};
+        QTest::newRow("device vanishes after 5 blocks")
+            << Row{.calculator = calculator(kSmall, [](SimulatorOptions& o) { o.vanishAfter = 5; }),
+                   .message = QStringLiteral("hung up or was unplugged."),
+                   .platformFailure = true};
+        QTest::newRow("work file refuses the 31st block")
+            << Row{.setup = Setup::FileSizeLimit,
+                   .calculator = calculator(kSmall),
+                   .message = QStringLiteral("File too large"),
+                   .platformFailure = true,
+                   .kept = Kept::LastRefused};
+        QTest::newRow("target folder locked after the work file opened")
+            << Row{.setup = Setup::LockedFolder,
+                   .calculator = calculator(kFull),
+                   .end = End::UnpackFailed,
+                   .message = FolderLock::refusal(),
+                   .platformFailure = true};
+        QTest::newRow("interrupt during transfer")
+            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
+                   .interruptAfter = 300,
+                   .end = End::Interrupted,
+                   .kept = Kept::LastInFlight};
+        QTest::newRow("target named like its work file")
+            << Row{.setup = Setup::TargetIsWork,
+                   .end = End::Refused,
+                   .message = QStringLiteral(
+                       "\"{target}\" cannot be the target file: its work file would be the "
+                       "target itself. Choose a name that does not end in \"tmp\"."),
+                   .programEnds = false};
+        QTest::newRow("endless rejects of block 3") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.endlessRejectsOf = 3; }),
+            .message = QStringLiteral("The calculator rejected the same block 100 times "
+                                      "in a row. Check the link cable, then start again."),
+            .programEnds = false};
+        QTest::newRow("port does not exist")
+            << Row{.setup = Setup::NoSuchPort,
+                   .end = End::PortFailed,
+                   .message = QStringLiteral("No such file or directory"),
+                   .platformFailure = true,
+                   .programEnds = false};
+        QTest::newRow("port busy") << Row{.setup = Setup::BusyPort,
+                                          .calculator = calculator(kSmall),
+                                          .end = End::PortFailed,
+                                          .message = QStringLiteral("locking the device"),
+                                          .platformFailure = true,
+                                          .programEnds = false};
+    }
+
+    void matrix()
+    {
+        QFETCH(Row, row);
+        DumpHarness dump;
+        dump.settings.blockTimeout = row.blockTimeout;
+        const QString work = dump.dir.filePath(QStringLiteral("ti92.tmp"));
+        if (row.setup == Setup::TargetIsWork)
+            TestFiles::write(work, kEarlier);
+        if (!row.calculator.image.isEmpty())
+            QVERIFY(dump.startCalculator(row.calculator, 0));
+        else
+            dump.choose(dump.dir.filePath(QStringLiteral("no-such-port")), 0);
+        if (row.setup == Setup::TargetIsWork)
+            dump.choices.target = work;
+        else
+            TestFiles::write(dump.choices.target, kEarlier);
+
+        QSerialPort holder;
+        if (row.setup == Setup::BusyPort) {
+            holder.setPortName(dump.calculator->ptyPath());
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        }
+        std::optional<FolderLock> lock;
+        if (row.setup == Setup::LockedFolder) {
+            lock.emplace(dump.dir.path());
+            if (!lock->holds())
+                QSKIP("this file system cannot lock a folder");
+        }
+
+        QElapsedTimer wall;
+        qint64 intactMs = 0; // the last moment the cable was seen in place
+        double cpuWhenIntact = threadCpuSeconds();
+        QTimer watch; // fires at the dump's event pumps
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            const int accepted = dump.calculator ? dump.calculator->acceptedBlocks() : 0;
+            if (row.interruptAfter > 0 && accepted >= row.interruptAfter)
+                dump.programEnd.end(130);
+            // The simulator pulls the cable as soon as the next checksum arrives.
+            if (accepted < row.calculator.vanishAfter) {
+                intactMs = wall.elapsed();
+                cpuWhenIntact = threadCpuSeconds();
+            }
+        });
+        std::optional<FileSizeLimit> limit;
+        if (row.setup == Setup::FileSizeLimit)
+            limit.emplace(kFileSizeLimit);
+        wall.start();
+        watch.start();
+        const DumpResult result = dump.run();
+        const qint64 endedMs = wall.elapsed();
+        const double cpuAtEnd = threadCpuSeconds();
+        watch.stop();
+        limit.reset();
+
+        QCOMPARE(result.end, row.end);
+        const QList<ScriptedPrompts::Box>& boxes = dump.prompts.boxes();
+        if (row.end == DumpResult::End::Interrupted) {
+            QVERIFY(boxes.isEmpty());
+            QCOMPARE(dump.quitCode, 130);
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first().title, QStringLiteral("Error !"));
+            const QString message =
+                QString(row.message).replace(QStringLiteral("{target}"), dump.choices.target);
+            if (row.platformFailure)
+                QVERIFY2(boxes.first().text.contains(message), qPrintable(boxes.first().text));
+            else
+                QCOMPARE(boxes.first().text, message);
+            QCOMPARE(result.platformFailure, row.platformFailure);
+            QCOMPARE(dump.quitCode, row.programEnds ? 1 : -1);
+        }
+        QVERIFY(!dump.port.portOpen());
+        if (dump.calculator)
+            QCOMPARE(dump.calculator->checksumMismatches(),
+                     static_cast<int>(row.calculator.corruptInTransit.size()));
+        if (row.calculator.vanishAfter > 0) {
+            // From the last sight of the cable in place: an upper bound.
+            const double seconds = static_cast<double>(endedMs - intactMs) / 1000;
+            const double cpu = cpuAtEnd - cpuWhenIntact;
+            QVERIFY2(seconds < 3, qPrintable(QStringLiteral("detected after %1 s").arg(seconds)));
+            QVERIFY2(cpu < 0.25 + 0.5 * seconds,
+                     qPrintable(QStringLiteral("%1 s CPU in %2 s").arg(cpu).arg(seconds)));
+        }
+
+        Leftovers left{.folder = dump.dir.path(),
+                       .target = QStringLiteral("ti92.rom"),
+                       .work = QStringLiteral("ti92.tmp"),
+                       .image = row.calculator.image,
+                       .accepted = dump.calculator ? dump.calculator->acceptedBlocks() : 0,
+                       .kept = row.kept,
+                       .earlier = kEarlier};
+        if (row.setup == Setup::TargetIsWork) {
+            left.target = left.work;
+            left.work.clear();
+        }
+        const QStringList lost = nothingLost(left);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultsCore)
+#include "test_faults_core.moc"
