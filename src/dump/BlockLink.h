@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <optional>
 
 class BinaryFiles;
@@ -26,13 +27,22 @@ public:
     BlockOutcome exchange(bool& connected);
 
 private:
+    using SteadyClock = std::chrono::steady_clock;
+
     std::optional<QByteArray> awaitBlock(bool connected);
-    bool awaitReply();
-    void poll();
+    bool awaitReply(SteadyClock::time_point sent);
+    void pump();
+    void waitFor(qsizetype missing, std::chrono::milliseconds limit);
+    void sleepUntil(SteadyClock::time_point wake);
 
     SerialControl& m_port;
     BinaryFiles& m_files;
     ProgressParts& m_progress;
     EventPump& m_pump;
     LinkSettings m_settings;
+    SteadyClock::time_point m_lastPump{};
+    // When a wait on the port last ended because bytes came in.
+    std::optional<SteadyClock::time_point> m_arrival;
+    // Bytes come at the pace of the line rather than all at once.
+    bool m_lineRate = false;
 };

@@ -15,6 +15,14 @@ struct LinkSettings
     // How long one poll sleeps on the port when nothing is waiting: short enough for
     // live windows, long enough that waiting costs no CPU.
     std::chrono::milliseconds pollSleep{10};
+    // While bytes flow, window events are pumped at most this often: a fast link then
+    // spends its time on blocks. No sleep is longer than 14.6 ms (a block's turn),
+    // so the windows are still pumped at least every ~20 ms.
+    std::chrono::milliseconds pumpGap{5};
+    // One byte on the line at 9600 baud, 8N1: ten bits. Bytes still missing cannot all
+    // arrive sooner than this each, so at line rate the link sleeps through them
+    // instead of waking for every byte.
+    std::chrono::nanoseconds byteTime{10 * 1'000'000'000LL / 9600};
     // Rejects of the same block in a row before the dump gives up.
     int rejectLimit = 100;
 };

@@ -1,0 +1,73 @@
+// A whole dump through the windows, as the user makes it: port, size and target chosen
+// on the main window, then the start button. Boxes are answered OK.
+// Usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE [--stop-after SECONDS]
+
+#include "AutoPrompts.h"
+#include "Form2.h"
+#include "GuiProgram.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial device."),
+                                  QStringLiteral("device"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("1 or 2 (MB)."),
+                                  QStringLiteral("1|2"));
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The image file."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
+                                       QStringLiteral("Close the progress window after this."),
+                                       QStringLiteral("seconds"));
+    parser.addOptions({port, size, output, stopAfter});
+    parser.process(app);
+    const int sizeChoice = parser.value(size) == QLatin1String("2") ? 1 : 0;
+    if (!parser.isSet(port) || !parser.isSet(output)) {
+        std::fprintf(stderr, "usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE\n");
+        return 2;
+    }
+
+    AutoPrompts prompts(parser.value(output));
+    int quitCode = -1;
+    GuiProgram program(prompts, [&quitCode](int code) { quitCode = code; });
+    Form1& form = program.form1();
+    form.show();
+    form.cboPort->addItem(parser.value(port), parser.value(port));
+    form.cboPort->setCurrentIndex(form.cboPort->count() - 1);
+    form.List1->setCurrentRow(sizeChoice);
+    form.Text1_Click();
+
+    bool stopped = false;
+    if (parser.isSet(stopAfter)) {
+        QTimer::singleShot(static_cast<int>(parser.value(stopAfter).toDouble() * 1000), [&] {
+            stopped = true;
+            program.form2().form().close();
+        });
+    }
+    QElapsedTimer dump;
+    dump.start();
+    form.Command1->click();
+    std::printf("dump_seconds %.3f\n", dump.nsecsElapsed() / 1e9);
+
+    if (stopped)
+        return 0;
+    if (program.lastDump().end != DumpResult::End::Succeeded || quitCode != 0) {
+        std::fprintf(stderr, "bench_gui_dump: the dump failed: %s\n",
+                     qPrintable(prompts.lastText()));
+        return 1;
+    }
+    return 0;
+}
