@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds brevin for speed in build-bench/ and measures it against the simulated calculator:
-# cost per block, CPU at line rate, unpacking, peak memory. Prints a markdown table on
-# stdout; progress goes to stderr.
+# cost per block, CPU at line rate and while waiting, unpacking, peak memory. Prints a
+# markdown table on stdout; progress goes to stderr.
 # Environment: BENCH_PACED_SECONDS (default 30) is the length of each line-rate sample;
 # BENCH_RUNS (default 2) the runs of each whole dump, of which the fastest counts.
 set -euo pipefail
@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 
 paced_seconds=${BENCH_PACED_SECONDS:-30}
 runs=${BENCH_RUNS:-2}
+waiting_seconds=10
 warm_up=5
-build=build-bench
+build='build-bench'
 
 note() { echo "bench: $*" >&2; }
 
@@ -22,9 +23,10 @@ sim=$build/tools/simulator/brevin-sim
 cli=$build/src/cli/brevin-cli
 gui=$build/bench/bench_gui_dump
 baseline=$build/bench/bench_baseline
+silent=$build/bench/bench_silent_pty
 unpack=$build/bench/bench_unpack
 pure=$build/bench/bench_pure
-for program in "$sim" "$cli" "$gui" "$baseline" "$unpack"; do
+for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$unpack"; do
     [[ -x $program ]] || { note "missing $program"; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
@@ -45,22 +47,26 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 now_ns() { date +%s%N; }
 blocks_for() { echo $((($1 * 1048576 + 6) / 7)); }
 
-# Starts the simulated calculator; sets dev and sim_pid.
-start_sim() {
-    local size=$1
-    shift
-    "$sim" --size "$size" "$@" >"$tmp/sim.out" 2>&1 &
+# Starts the far end of the line (a program that prints "PTY <device>" first); sets dev
+# and sim_pid.
+start_far_end() {
+    "$@" </dev/null >"$tmp/sim.out" 2>&1 &
     sim_pid=$!
     local tries=0
     until grep -q '^PTY ' "$tmp/sim.out"; do
-        ((++tries < 200)) || { note "the simulator did not start"; exit 1; }
+        ((++tries < 200)) || { note "$1 did not start"; exit 1; }
         sleep 0.05
     done
     dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out")
 }
+start_sim() {
+    local size=$1
+    shift
+    start_far_end "$sim" --size "$size" "$@"
+}
 
 stop_sim() {
-    kill -INT "$sim_pid" 2>/dev/null || true
+    kill -TERM "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
     sim_pid=
 }
@@ -123,14 +129,14 @@ cpu_ns() {
 work_bytes() { stat -c %s "$tmp/out.tmp" 2>/dev/null || echo 0; }
 
 declare -A cpu_percent blocks_per_s
-# Receives at the real line rate for paced_seconds after a warm-up, then interrupts.
-at_line_rate() {
-    local who=$1
+# Runs a receiver against the far end already started for seconds after a warm-up, then
+# interrupts it; sets cpu and blocks (per second) for that span.
+sample() {
+    local who=$1 seconds=$2
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
-    start_sim 2 --paced
     local command
     command=$(receiver "$who" 2)
-    [[ $who == gui ]] && command+=" --stop-after $((warm_up + paced_seconds + 1))"
+    [[ $who == gui ]] && command+=" --stop-after $((warm_up + seconds + 1))"
     # A background job of a script starts with SIGINT ignored; Ctrl-C must reach it.
     # shellcheck disable=SC2086
     env --default-signal=INT $command </dev/null >"$tmp/receiver.out" 2>&1 &
@@ -138,7 +144,7 @@ at_line_rate() {
     sleep "$warm_up"
     local c0 w0 b0 c1 w1 b1
     c0=$(cpu_ns "$receiver_pid") b0=$(work_bytes) w0=$(now_ns)
-    sleep "$paced_seconds"
+    sleep "$seconds"
     c1=$(cpu_ns "$receiver_pid") b1=$(work_bytes) w1=$(now_ns)
     if [[ $who == gui ]]; then
         wait "$receiver_pid" || true # the progress window is closed, ending the program
@@ -147,11 +153,30 @@ at_line_rate() {
         wait "$receiver_pid" || true
     fi
     receiver_pid=
+    cpu=$(awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.2f", 100 * c / w}')
+    blocks=$(awk -v b=$((b1 - b0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.1f", b / 8 / (w / 1e9)}')
+}
+
+# Receives at the real line rate.
+at_line_rate() {
+    local who=$1
+    start_sim 2 --paced
+    sample "$who" "$paced_seconds"
     stop_sim
-    cpu_percent[$who]=$(awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.2f", 100 * c / w}')
-    blocks_per_s[$who]=$(awk -v b=$((b1 - b0)) -v w=$((w1 - w0)) \
-        'BEGIN{printf "%.1f", b / 8 / (w / 1e9)}')
-    note "$who at line rate: ${cpu_percent[$who]} % CPU, ${blocks_per_s[$who]} blocks/s"
+    cpu_percent[$who]=$cpu
+    blocks_per_s[$who]=$blocks
+    note "$who at line rate: $cpu % CPU, $blocks blocks/s"
+}
+
+declare -A waiting_percent
+# Waits for a calculator that never starts sending.
+waiting() {
+    local who=$1
+    start_far_end "$silent"
+    sample "$who" "$waiting_seconds"
+    stop_sim
+    waiting_percent[$who]=$cpu
+    note "$who waiting: $cpu % CPU"
 }
 
 for size in 1 2; do
@@ -172,6 +197,11 @@ done
 note "line rate, ${paced_seconds} s each"
 for who in baseline cli gui; do
     at_line_rate "$who"
+done
+
+note "waiting for a silent calculator, ${waiting_seconds} s each"
+for who in baseline cli gui; do
+    waiting "$who"
 done
 
 note "unpacking 2 MB"
@@ -201,8 +231,8 @@ met() { awk -v v="$1" -v goal="$2" 'BEGIN{print (v <= goal) ? "yes" : "**no**"}'
 us_per_block() { awk -v s="$1" -v n="$2" 'BEGIN{printf "%.1f", s * 1e6 / n}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 mb() { awk -v kb="$1" 'BEGIN{printf "%.1f", kb / 1024}'; }
-# The simulator's line carries 13 bytes a block: the checksum reaches it at once.
-line_share() { awk -v b="$1" 'BEGIN{printf "%.1f", 100 * b / (960 / 13)}'; }
+# A real line carries 14 bytes a block: 68.6 blocks/s.
+line_share() { awk -v b="$1" 'BEGIN{printf "%.1f", 100 * b / (960 / 14)}'; }
 
 echo "brevin benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), kernel $(uname -r);" \
@@ -233,10 +263,17 @@ done
 for who in baseline cli gui; do
     goal="≤ 1 %"
     verdict=$(met "${cpu_percent[$who]}" 1)
-    [[ $who == baseline ]] && goal= verdict=
+    [[ $who == baseline ]] && goal='' verdict=''
     echo "| CPU at line rate (960 bytes/s, ${paced_seconds} s) | ${names[$who]} |" \
         "${cpu_percent[$who]} % of one core; ${blocks_per_s[$who]} blocks/s =" \
-        "$(line_share "${blocks_per_s[$who]}") % of the simulated line's 73.8 | $goal | $verdict |"
+        "$(line_share "${blocks_per_s[$who]}") % of a real line's 68.6 | $goal | $verdict |"
+done
+for who in baseline cli gui; do
+    goal="≤ 1 %"
+    verdict=$(met "${waiting_percent[$who]}" 1)
+    [[ $who == baseline ]] && goal='' verdict=''
+    echo "| CPU while waiting for the first block (nothing sent, ${waiting_seconds} s) |" \
+        "${names[$who]} | ${waiting_percent[$who]} % of one core | $goal | $verdict |"
 done
 echo "| Unpack 2 MB work file → image | brevin-cli --from-work (whole process) |" \
     "$unpack_cli s | ≤ 0.2 s | $(met "$unpack_cli" 0.2) |"
@@ -245,7 +282,7 @@ echo "| Unpack 2 MB work file → image | Unpacker in-process, headless (median 
 echo "| Unpack 2 MB work file → image | Unpacker in-process, windows shown (median of 5) |" \
     "$unpack_windows s | ≤ 0.2 s | $(met "$unpack_windows" 0.2) |"
 for who in baseline cli gui; do
-    goal= verdict=
+    goal='' verdict=''
     if [[ $who == cli ]]; then
         goal="≤ 25 MB"
         verdict=$(met "$(mb "${rss_kb[cli.2]}")" 25)

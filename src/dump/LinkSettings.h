@@ -13,11 +13,11 @@ struct LinkSettings
     // wait has no limit: the user starts the calculator's side in their own time.
     std::chrono::milliseconds blockTimeout{30000};
     // How long one poll sleeps on the port when nothing is waiting: short enough for
-    // live windows, long enough that waiting costs no CPU.
-    std::chrono::milliseconds pollSleep{10};
+    // live windows, long enough that waiting costs next to no CPU.
+    std::chrono::milliseconds pollSleep{15};
     // While bytes flow, window events are pumped at most this often: a fast link then
-    // spends its time on blocks. No sleep is longer than 14.6 ms (a block's turn),
-    // so the windows are still pumped at least every ~20 ms.
+    // spends its time on blocks. No sleep is longer than 15 ms, so the windows are
+    // still pumped at least every ~20 ms.
     std::chrono::milliseconds pumpGap{5};
     // One byte on the line at 9600 baud, 8N1: ten bits. Bytes still missing cannot all
     // arrive sooner than this each, so at line rate the link sleeps through them
