@@ -3,6 +3,11 @@
 #include "LineSettings.h"
 #include "PlatformFailure.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 SerialControl::SerialControl(QObject* parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
@@ -111,11 +116,37 @@ QByteArray SerialControl::input()
 void SerialControl::output(const QByteArray& bytes)
 {
     throwIfFailed();
-    // Hand the bytes to the device now rather than at the next pass of the event loop.
-    if (m_port.write(bytes) != bytes.size())
-        throw PlatformFailure(m_port.errorString());
-    m_port.flush();
+    const qsizetype sent = writeDirectly(bytes);
+    if (sent < bytes.size()) {
+        // Hand the rest to the device now rather than at the next pass of the event loop.
+        const QByteArray rest = bytes.sliced(sent);
+        if (m_port.write(rest) != rest.size())
+            throw PlatformFailure(m_port.errorString());
+        m_port.flush();
+    }
     throwIfFailed();
+}
+
+qsizetype SerialControl::writeDirectly(const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    // With nothing queued in the port's own buffer the bytes can go straight to the
+    // device: one system call per checksum instead of a round through the event
+    // loop's notifiers, which at line rate is a good part of a block's CPU time.
+    if (m_port.bytesToWrite() > 0)
+        return 0;
+    const ssize_t done = ::write(m_port.handle(), bytes.constData(), bytes.size());
+    if (done >= 0)
+        return done;
+    const int error = errno;
+    if (error == EAGAIN || error == EINTR)
+        return 0;
+    throw PlatformFailure(QStringLiteral("The device on %1 hung up or was unplugged. (%2)")
+                              .arg(portName(), qt_error_string(error)));
+#else
+    Q_UNUSED(bytes);
+    return 0;
+#endif
 }
 
 int SerialControl::inBufferCount()

@@ -42,6 +42,7 @@ public:
 
 private:
     void throwIfFailed();
+    qsizetype writeDirectly(const QByteArray& bytes); // how many bytes went out
 
     QSerialPort m_port;
     int m_commPort = 1;

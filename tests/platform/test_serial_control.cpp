@@ -172,6 +172,21 @@ private Q_SLOTS:
         }
         QVERIFY(failed);
     }
+
+    void writingToAVanishedDeviceFails()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        far.close();
+        try {
+            port.output(QByteArray(1, '\x2A'));
+            QFAIL("the checksum went nowhere without a failure");
+        } catch (const PlatformFailure& failure) {
+            QVERIFY2(failure.description().contains(QStringLiteral("hung up or was unplugged")),
+                     qPrintable(failure.description()));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSerialControl)
