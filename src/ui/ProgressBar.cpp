@@ -1,5 +1,7 @@
 #include "ProgressBar.h"
 
+#include <cmath>
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setTextVisible(false);
@@ -21,7 +23,14 @@ void ProgressBar::setMax(float max)
 void ProgressBar::setValue(float value)
 {
     m_value = value;
-    QProgressBar::setValue(static_cast<int>(qBound(m_min, m_value, m_max)));
+    const int shown = static_cast<int>(qBound(m_min, m_value, m_max));
+    // A dump moves the bar by a few bytes of a megabyte-wide range at every block;
+    // Qt's bar answers each value with a signal, an accessibility event and a style
+    // query. It is handed only values that move it by a pixel, and its ends.
+    const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
+    if (std::abs(shown - QProgressBar::value()) >= perPixel || shown == QProgressBar::minimum() ||
+        shown == QProgressBar::maximum())
+        QProgressBar::setValue(shown);
 }
 
 void ProgressBar::sync()

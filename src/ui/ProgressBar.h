@@ -3,7 +3,8 @@
 #include <QProgressBar>
 
 // A progress bar whose bounds and value are single-precision numbers, as the dump
-// keeps them; every value it holds is a whole number below 2^24.
+// keeps them; every value it holds is a whole number below 2^24. Value() is exact; the
+// bar drawn trails it by less than a pixel.
 class ProgressBar final : public QProgressBar
 {
     Q_OBJECT

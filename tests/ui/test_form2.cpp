@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 struct PartLayout
@@ -204,6 +206,25 @@ private Q_SLOTS:
         parts.enableClock();
         QVERIFY(clock->isActive());
         QVERIFY(clock->remainingTime() < 900);
+    }
+
+    void theDrawnBarTrailsByLessThanAPixelAndReachesItsEnds()
+    {
+        Form2 form;
+        form.show();
+        ProgressBar& bar = *form.ProgressBar1;
+        const float size = 2097152;
+        bar.setMax(size);
+        const double perPixel = size / bar.width();
+        for (float position = 7; position < size; position += 7 * 97) {
+            bar.setValue(position);
+            QCOMPARE(bar.Value(), position);
+            QVERIFY(std::abs(bar.value() - position) < perPixel);
+        }
+        bar.setValue(size);
+        QCOMPARE(bar.value(), static_cast<int>(size));
+        bar.setValue(0); // the next dump starts from an empty bar
+        QCOMPARE(bar.value(), 0);
     }
 
     void closingEndsTheProgram()
