@@ -2,12 +2,15 @@
 # Builds brevin for speed in build-bench/ and measures it against the simulated calculator:
 # cost per block, CPU at line rate and while waiting, unpacking, peak memory. Prints a
 # markdown table on stdout; progress goes to stderr.
-# Environment: BENCH_PACED_SECONDS (default 30) is the length of each line-rate sample;
-# BENCH_RUNS (default 2) the runs of each whole dump, of which the fastest counts.
+# Environment: BENCH_PACED_SECONDS (default 30) is the length of each line-rate sample,
+# BENCH_PACED_ROUNDS (default 3) how many samples each receiver gets, interleaved, of
+# which the median counts; BENCH_RUNS (default 2) the runs of each whole dump, of which
+# the fastest counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 paced_seconds=${BENCH_PACED_SECONDS:-30}
+paced_rounds=${BENCH_PACED_ROUNDS:-3}
 runs=${BENCH_RUNS:-2}
 waiting_seconds=10
 warm_up=5
@@ -126,11 +129,16 @@ cpu_ns() {
     done
     echo "$total"
 }
+# Context switches of a process (all its threads), voluntary or not.
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'
+}
 work_bytes() { stat -c %s "$tmp/out.tmp" 2>/dev/null || echo 0; }
 
-declare -A cpu_percent blocks_per_s
+declare -A cpu_samples block_samples switch_samples
 # Runs a receiver against the far end already started for seconds after a warm-up, then
-# interrupts it; sets cpu and blocks (per second) for that span.
+# interrupts it; sets cpu, blocks (per second) and per_block (context switches) for that
+# span.
 sample() {
     local who=$1 seconds=$2
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
@@ -142,10 +150,10 @@ sample() {
     env --default-signal=INT $command </dev/null >"$tmp/receiver.out" 2>&1 &
     receiver_pid=$!
     sleep "$warm_up"
-    local c0 w0 b0 c1 w1 b1
-    c0=$(cpu_ns "$receiver_pid") b0=$(work_bytes) w0=$(now_ns)
+    local c0 w0 b0 s0 c1 w1 b1 s1
+    c0=$(cpu_ns "$receiver_pid") b0=$(work_bytes) w0=$(now_ns) s0=$(switches "$receiver_pid")
     sleep "$seconds"
-    c1=$(cpu_ns "$receiver_pid") b1=$(work_bytes) w1=$(now_ns)
+    c1=$(cpu_ns "$receiver_pid") b1=$(work_bytes) w1=$(now_ns) s1=$(switches "$receiver_pid")
     if [[ $who == gui ]]; then
         wait "$receiver_pid" || true # the progress window is closed, ending the program
     else
@@ -155,7 +163,11 @@ sample() {
     receiver_pid=
     cpu=$(awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.2f", 100 * c / w}')
     blocks=$(awk -v b=$((b1 - b0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.1f", b / 8 / (w / 1e9)}')
+    per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
 }
+
+# The median of numbers given as arguments.
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Receives at the real line rate.
 at_line_rate() {
@@ -163,9 +175,10 @@ at_line_rate() {
     start_sim 2 --paced
     sample "$who" "$paced_seconds"
     stop_sim
-    cpu_percent[$who]=$cpu
-    blocks_per_s[$who]=$blocks
-    note "$who at line rate: $cpu % CPU, $blocks blocks/s"
+    cpu_samples[$who]+="$cpu "
+    block_samples[$who]+="$blocks "
+    switch_samples[$who]+="$per_block "
+    note "$who at line rate: $cpu % CPU, $blocks blocks/s, $per_block context switches a block"
 }
 
 declare -A waiting_percent
@@ -194,9 +207,13 @@ for size in 1 2; do
     done
 done
 
-note "line rate, ${paced_seconds} s each"
-for who in baseline cli gui; do
-    at_line_rate "$who"
+# The machine's load drifts over minutes: the receivers take turns, and each one's median
+# counts.
+note "line rate, $paced_rounds rounds of ${paced_seconds} s each"
+for ((round = 0; round < paced_rounds; ++round)); do
+    for who in baseline cli gui; do
+        at_line_rate "$who"
+    done
 done
 
 note "waiting for a silent calculator, ${waiting_seconds} s each"
@@ -261,12 +278,19 @@ for size in 1 2; do
     done
 done
 for who in baseline cli gui; do
+    # shellcheck disable=SC2086
+    cpu=$(median ${cpu_samples[$who]}) blocks=$(median ${block_samples[$who]})
+    # shellcheck disable=SC2086
+    per_block=$(median ${switch_samples[$who]})
+    samples=${cpu_samples[$who]% }
     goal="≤ 1 %"
-    verdict=$(met "${cpu_percent[$who]}" 1)
+    verdict=$(met "$cpu" 1)
     [[ $who == baseline ]] && goal='' verdict=''
-    echo "| CPU at line rate (960 bytes/s, ${paced_seconds} s) | ${names[$who]} |" \
-        "${cpu_percent[$who]} % of one core; ${blocks_per_s[$who]} blocks/s =" \
-        "$(line_share "${blocks_per_s[$who]}") % of a real line's 68.6 | $goal | $verdict |"
+    echo "| CPU at line rate (960 bytes/s), median of $paced_rounds samples of" \
+        "${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
+        "(samples ${samples// /, }); $blocks blocks/s =" \
+        "$(line_share "$blocks") % of a real line's 68.6; $per_block context switches" \
+        "a block | $goal | $verdict |"
 done
 for who in baseline cli gui; do
     goal="≤ 1 %"
