@@ -23,18 +23,23 @@ void ProgressBar::setMax(float max)
 void ProgressBar::setValue(float value)
 {
     m_value = value;
-    const int shown = static_cast<int>(qBound(m_min, m_value, m_max));
+    const int shown = shownValue();
     // A dump moves the bar by a few bytes of a megabyte-wide range at every block;
     // Qt's bar answers each value with a signal, an accessibility event and a style
     // query. It is handed only values that move it by a pixel, and its ends.
     const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
-    if (std::abs(shown - QProgressBar::value()) >= perPixel || shown == QProgressBar::minimum() ||
-        shown == QProgressBar::maximum())
+    if (std::abs(shown - QProgressBar::value()) >= perPixel || shown == minimum() ||
+        shown == maximum())
         QProgressBar::setValue(shown);
 }
 
 void ProgressBar::sync()
 {
     setRange(static_cast<int>(m_min), static_cast<int>(qMax(m_min, m_max)));
-    QProgressBar::setValue(static_cast<int>(qBound(m_min, m_value, qMax(m_min, m_max))));
+    QProgressBar::setValue(shownValue());
+}
+
+int ProgressBar::shownValue() const
+{
+    return static_cast<int>(qBound(m_min, m_value, qMax(m_min, m_max)));
 }

@@ -21,6 +21,7 @@ public:
 
 private:
     void sync();
+    int shownValue() const; // the value held, within the bounds
 
     float m_min = 0;
     float m_max = 100;
