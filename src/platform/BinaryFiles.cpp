@@ -1,5 +1,6 @@
 #include "BinaryFiles.h"
 
+#include "FileSystem.h"
 #include "PlatformFailure.h"
 
 #include <QFile>
@@ -20,6 +21,22 @@ void seekTo(QFileDevice& file, qint64 position)
         fail(file);
 }
 
+// A device, a pipe or a folder under the name would be written into or replaced.
+void requireRegularOrMissing(const QString& name)
+{
+    const FileSystem::Entry entry = FileSystem::entryAt(name);
+    if (entry != FileSystem::Entry::Missing && entry != FileSystem::Entry::File)
+        throw PlatformFailure(QStringLiteral("%1 is not a regular file.").arg(name));
+}
+
+template <typename OpenFiles> auto& findOpen(OpenFiles& open, int number)
+{
+    const auto it = open.find(number);
+    if (it == open.end())
+        throw PlatformFailure(QStringLiteral("Bad file name or number"));
+    return it->second;
+}
+
 } // namespace
 
 BinaryFiles::BinaryFiles() = default;
@@ -36,17 +53,30 @@ void BinaryFiles::open(int number, const QString& name)
     auto file = std::make_unique<QFile>(name);
     if (!file->open(QIODevice::ReadWrite))
         fail(*file);
-    m_open.emplace(number, std::move(file));
+    add(number, std::move(file));
+}
+
+void BinaryFiles::openRewriting(int number, const QString& name)
+{
+    requireRegularOrMissing(name);
+    open(number, name);
+    entry(number).earlierEnd = length(number);
 }
 
 void BinaryFiles::openReplacing(int number, const QString& name)
 {
     if (isOpen(number))
         throw PlatformFailure(QStringLiteral("File already open"));
+    requireRegularOrMissing(name);
     auto file = std::make_unique<QSaveFile>(name);
     if (!file->open(QIODevice::WriteOnly))
         fail(*file);
-    m_open.emplace(number, std::move(file));
+    add(number, std::move(file));
+}
+
+void BinaryFiles::add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd)
+{
+    m_open.emplace(number, OpenFile{std::move(file), earlierEnd});
 }
 
 void BinaryFiles::close(int number)
@@ -54,7 +84,7 @@ void BinaryFiles::close(int number)
     const auto it = m_open.find(number);
     if (it == m_open.end())
         return;
-    const std::unique_ptr<QFileDevice> file = std::move(it->second);
+    const std::unique_ptr<QFileDevice> file = std::move(it->second.device);
     m_open.erase(it);
     if (auto* save = qobject_cast<QSaveFile*>(file.get())) {
         if (!save->commit())
@@ -67,7 +97,7 @@ void BinaryFiles::close(int number)
 void BinaryFiles::closeAll()
 {
     for (auto& [number, file] : m_open) {
-        if (auto* save = qobject_cast<QSaveFile*>(file.get()))
+        if (auto* save = qobject_cast<QSaveFile*>(file.device.get()))
             save->cancelWriting();
     }
     m_open.clear(); // a QSaveFile destroyed without commit leaves the old file alone
@@ -93,9 +123,19 @@ QString BinaryFiles::fileName(int number) const
 
 void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArray& bytes)
 {
-    QFileDevice& file = device(number);
+    OpenFile& open = entry(number);
+    QFileDevice& file = *open.device;
     if (position)
         seekTo(file, *position);
+    if (const qint64 at = file.pos(); at < open.earlierEnd && !bytes.isEmpty()) {
+        const QByteArray earlier = get(number, at + 1, qMin(bytes.size(), open.earlierEnd - at));
+        if (earlier != bytes.first(earlier.size())) {
+            if (!file.resize(at))
+                fail(file);
+            open.earlierEnd = 0;
+        }
+        seekTo(file, at + 1);
+    }
     qint64 written = file.write(bytes);
     // Qt gives no reason for a write that stops part way (a full disk) and keeps the
     // rest: trying the rest once more finishes it or fails with the system's words.
@@ -112,9 +152,11 @@ QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
     QFileDevice& file = device(number);
     seekTo(file, position);
     QByteArray bytes = file.read(count);
-    if (bytes.size() != count && file.error() != QFileDevice::NoError)
+    if (bytes.size() == count)
+        return bytes;
+    if (file.error() != QFileDevice::NoError)
         fail(file);
-    return bytes;
+    throw PlatformFailure(QStringLiteral("Input past end of file"));
 }
 
 qint64 BinaryFiles::length(int number)
@@ -122,10 +164,12 @@ qint64 BinaryFiles::length(int number)
     return device(number).size();
 }
 
+BinaryFiles::OpenFile& BinaryFiles::entry(int number)
+{
+    return findOpen(m_open, number);
+}
+
 QFileDevice& BinaryFiles::device(int number) const
 {
-    const auto it = m_open.find(number);
-    if (it == m_open.end())
-        throw PlatformFailure(QStringLiteral("Bad file name or number"));
-    return *it->second;
+    return *findOpen(m_open, number).device;
 }

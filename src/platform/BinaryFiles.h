@@ -20,8 +20,14 @@ public:
     BinaryFiles& operator=(const BinaryFiles&) = delete;
 
     void open(int number, const QString& name);
+    // Like open, for a file that is written again from its start: the first write
+    // that differs from the earlier bytes it lands on cuts them off with everything
+    // after them, so the file never mixes new contents with earlier ones that
+    // disagree. Earlier bytes that every write so far matched stay. Only a regular
+    // file (or a link to one) is opened so.
+    void openRewriting(int number, const QString& name);
     // Writes go to a temporary file beside name; close() puts it in place whole,
-    // closeAll() throws it away.
+    // closeAll() throws it away. Only a regular file (or a link to one) is replaced.
     void openReplacing(int number, const QString& name);
     void close(int number);
     void closeAll();
@@ -33,10 +39,21 @@ public:
     // Writes at position (from 1), or at the current position when none is given,
     // and makes sure the bytes reached the file.
     void put(int number, std::optional<qint64> position, const QByteArray& bytes);
+    // Exactly count bytes from position; fewer fail ("Input past end of file").
     QByteArray get(int number, qint64 position, qint64 count);
     qint64 length(int number);
 
 private:
+    struct OpenFile
+    {
+        std::unique_ptr<QFileDevice> device;
+        // Of a file opened for rewriting: the end of the earlier bytes that every
+        // write so far matched (0-based, exclusive); 0 when none are left to compare.
+        qint64 earlierEnd = 0;
+    };
+
+    void add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd = 0);
+    OpenFile& entry(int number);
     QFileDevice& device(int number) const;
-    std::map<int, std::unique_ptr<QFileDevice>> m_open;
+    std::map<int, OpenFile> m_open;
 };

@@ -31,9 +31,28 @@ QString lookUp(const QString& name)
 
 void remove(const QString& name)
 {
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(name).constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISLNK(status.st_mode))
+        throw PlatformFailure(
+            QStringLiteral("%1 is not a regular file; it was not deleted.").arg(name));
     QFile file(name);
     if (!file.remove())
         throw PlatformFailure(file.errorString());
+}
+
+Entry entryAt(const QString& name)
+{
+    struct stat status
+    {
+    };
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &status) != 0)
+        return Entry::Missing;
+    if (S_ISREG(status.st_mode))
+        return Entry::File;
+    return S_ISDIR(status.st_mode) ? Entry::Folder : Entry::Other;
 }
 
 } // namespace FileSystem

@@ -9,6 +9,13 @@ namespace FileSystem {
 // text when there is none. Folders and hidden files do not match.
 QString lookUp(const QString& name);
 
+// Deletes a regular file, or a link (never what it points to). Anything else, such
+// as a device or a pipe, is refused: it is no file of ours.
 void remove(const QString& name);
+
+// What stands under a name, following links: a link to a file counts as a file.
+enum class Entry { Missing, File, Folder, Other };
+// Missing also when the name cannot be looked at; opening it then says why.
+Entry entryAt(const QString& name);
 
 } // namespace FileSystem

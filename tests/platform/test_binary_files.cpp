@@ -4,8 +4,12 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestBinaryFiles final : public QObject
 {
@@ -29,6 +33,83 @@ private Q_SLOTS:
         files.put(1, std::nullopt, "!"); // just after the last byte read
         files.close(1);
         QCOMPARE(TestFiles::read(name), QByteArray("abXYZf!"));
+    }
+
+    void readsReturnEveryByteAskedForOrFail()
+    {
+        const QString name = path(QStringLiteral("short.bin"));
+        TestFiles::write(name, "abc");
+        BinaryFiles files;
+        files.open(1, name);
+        QCOMPARE(files.get(1, 2, 2), QByteArray("bc"));
+        // A file that is shorter than its reader expects (it shrank meanwhile).
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.get(1, 2, 3));
+    }
+
+    void rewritingKeepsEarlierBytesOnlyWhileTheyAgree_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::addColumn<QByteArrayList>("writes"); // from position 1 on
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no earlier file")
+            << QByteArray() << QByteArrayList{"abcd", "efgh"} << QByteArray("abcdefgh");
+        QTest::newRow("the same contents again, stopped early")
+            << QByteArray("abcdefghijkl") << QByteArrayList{"abcd"} << QByteArray("abcdefghijkl");
+        QTest::newRow("other contents, stopped early")
+            << QByteArray("abcdefghijkl") << QByteArrayList{"abcd", "WXYZ"}
+            << QByteArray("abcdWXYZ");
+        QTest::newRow("the first write disagrees")
+            << QByteArray("abcdefghijkl") << QByteArrayList{"Xbcd"} << QByteArray("Xbcd");
+        QTest::newRow("agreement ends part way through the earlier tail")
+            << QByteArray("abcdef") << QByteArrayList{"abcd", "eX", "ab"} << QByteArray("abcdeXab");
+        QTest::newRow("past the earlier end")
+            << QByteArray("abc") << QByteArrayList{"abcd", "ef"} << QByteArray("abcdef");
+    }
+
+    void rewritingKeepsEarlierBytesOnlyWhileTheyAgree()
+    {
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArrayList, writes);
+        QFETCH(QByteArray, after);
+        const QString name = path(QStringLiteral("rewritten.bin"));
+        QFile::remove(name);
+        if (!earlier.isEmpty())
+            TestFiles::write(name, earlier);
+        BinaryFiles files;
+        files.openRewriting(1, name);
+        files.put(1, 1, {});
+        for (const QByteArray& bytes : writes)
+            files.put(1, std::nullopt, bytes);
+        // True at every moment, not only once closed: a killed program leaves no mix.
+        QCOMPARE(TestFiles::read(name), after);
+        files.close(1);
+        QCOMPARE(TestFiles::read(name), after);
+    }
+
+    void onlyRegularFilesAreRewrittenReplacedOrDeleted()
+    {
+        const QString pipe = path(QStringLiteral("pipe.rom"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        BinaryFiles files;
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openRewriting(1, pipe));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openReplacing(2, pipe));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openReplacing(2, m_dir.path()));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, FileSystem::remove(pipe));
+        QCOMPARE(FileSystem::entryAt(pipe), FileSystem::Entry::Other);
+        QCOMPARE(FileSystem::entryAt(m_dir.path()), FileSystem::Entry::Folder);
+        QCOMPARE(FileSystem::entryAt(path(QStringLiteral("none"))), FileSystem::Entry::Missing);
+
+        // A link is deleted itself, never what it points to.
+        const QString file = path(QStringLiteral("linked.rom"));
+        const QString link = path(QStringLiteral("link.rom"));
+        TestFiles::write(file, "kept");
+        QVERIFY(QFile::link(file, link));
+        QCOMPARE(FileSystem::entryAt(link), FileSystem::Entry::File);
+        FileSystem::remove(link);
+        QVERIFY(!QFileInfo::exists(link));
+        QCOMPARE(TestFiles::read(file), QByteArray("kept"));
+        QFile::remove(file);
+        QFile::remove(pipe);
     }
 
     void numbersInUse()
