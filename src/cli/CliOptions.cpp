@@ -1,7 +1,7 @@
 #include "CliOptions.h"
 
 #include "ExitCodes.h"
-#include "WorkFileName.h"
+#include "UsableTarget.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -113,14 +113,14 @@ ParsedOptions parseOptions(const QStringList& arguments)
     if (parser.value(output).isEmpty())
         return {std::nullopt, usageError(QStringLiteral("--output is missing"))};
     options.target = QFileInfo(parser.value(output)).absoluteFilePath();
-    if (options.mode == CliOptions::Mode::Dump) {
-        // The name as typed first: a short one would otherwise pass as part of its folder.
-        for (const QString& name : {parser.value(output), options.target}) {
-            if (const auto refusal = targetRefusal(name))
-                return {std::nullopt, usageError(*refusal)};
-        }
-    } else if (sameFile(options.target, options.workFile)) {
-        return {std::nullopt, usageError(QStringLiteral("the output cannot be the work file"))};
+    const auto unusable = options.mode == CliOptions::Mode::Dump ? unusableTarget : unusableImage;
+    // The name as typed first: a short one, or one ending in "/", would otherwise pass
+    // as part of its folder.
+    for (const QString& name : {parser.value(output), options.target}) {
+        if (const auto refusal = unusable(name))
+            return {std::nullopt, usageError(*refusal)};
     }
+    if (options.mode == CliOptions::Mode::Recover && sameFile(options.target, options.workFile))
+        return {std::nullopt, usageError(QStringLiteral("the output cannot be the work file"))};
     return {options, ExitCode::Success};
 }

@@ -34,14 +34,20 @@ void dropUnusedWorkFile(CliSession& session, const WorkFileSetUp& workFile)
     }
 }
 
-void tellWhatWasKept(CliSession& session, const QString& workFile)
+// Counts this run's blocks: earlier ones stay only where this run's agreed with them.
+void tellWhatWasKept(CliSession& session, const QString& workFile, qint64 accepted)
 {
-    const QFileInfo info(workFile);
-    if (info.exists() && info.size() > 0)
-        fail(session, QStringLiteral("no image was written; the work file %1 holds %2 "
-                                     "blocks.")
-                          .arg(workFile)
-                          .arg(info.size() / BlockProtocol::kPayloadLength));
+    const qint64 held = QFileInfo(workFile).size() / BlockProtocol::kPayloadLength;
+    if (held == 0)
+        return;
+    QString kept = QStringLiteral("the %1 blocks this run accepted").arg(accepted);
+    if (accepted == 0)
+        kept = QStringLiteral("its %1 earlier blocks; this run accepted none").arg(held);
+    else if (held > accepted)
+        kept += QStringLiteral(" and %1 earlier blocks after them, which this run's blocks matched")
+                    .arg(held - accepted);
+    fail(session,
+         QStringLiteral("no image was written; the work file %1 keeps %2.").arg(workFile, kept));
 }
 
 } // namespace
@@ -83,7 +89,7 @@ int runDump(const CliOptions& options, bool interactive, bool live)
             fail(session,
                  QStringLiteral("the port %1 could not be set up.").arg(session.port.portName()));
         if (result.end != DumpResult::End::CompletionFailed)
-            tellWhatWasKept(session, workFile.name);
+            tellWhatWasKept(session, workFile.name, result.acceptedBlocks);
         return exitCode;
     }
     if (const int code = reportImage(options.target, stdout, error); code != ExitCode::Success) {

@@ -37,6 +37,8 @@ QString exitCodeTable()
         "       the same block rejected again and again\n"
         "  5    unpacking failed: a work file too short or with a bad byte, or the\n"
         "       image could not be put in place\n"
-        "  130  interrupted (Ctrl-C or SIGTERM); the work file keeps every\n"
-        "       accepted block and no image is written");
+        "  130  interrupted (Ctrl-C, SIGTERM, or SIGHUP when the terminal or SSH\n"
+        "       session goes away); the work file keeps every accepted block and no\n"
+        "       image is written. A signal ignored when brevin-cli started (Ctrl-C\n"
+        "       in a background job, SIGHUP under nohup) stays ignored.");
 }

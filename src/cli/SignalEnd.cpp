@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -46,19 +45,18 @@ SignalEnd::SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int write
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const auto& [number, old] :
-         {std::pair{SIGINT, &m_oldInt}, std::pair{SIGTERM, &m_oldTerm}}) {
-        ::sigaction(number, &action, old);
+    for (std::size_t i = 0; i < kCaught.size(); ++i) {
+        ::sigaction(kCaught[i], &action, &m_old[i]);
         // A shell that started us with the signal ignored (a background job) meant it.
-        if (old->sa_handler == SIG_IGN)
-            ::sigaction(number, old, nullptr);
+        if (m_old[i].sa_handler == SIG_IGN)
+            ::sigaction(kCaught[i], &m_old[i], nullptr);
     }
 }
 
 SignalEnd::~SignalEnd()
 {
-    ::sigaction(SIGINT, &m_oldInt, nullptr);
-    ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    for (std::size_t i = 0; i < kCaught.size(); ++i)
+        ::sigaction(kCaught[i], &m_old[i], nullptr);
     g_writeFd.store(-1);
 }
 

@@ -3,14 +3,16 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <signal.h>
 
 class ProgramEnd;
 
-// Ctrl-C and SIGTERM end the program as closing a window does: the handler only
-// writes to a pipe, and the next event pump of the dump runs ProgramEnd::end. A
-// second signal is not caught and ends the process the default way.
+// Ctrl-C, SIGTERM and SIGHUP (a terminal or SSH session that went away) end the
+// program as closing a window does: the handler only writes to a pipe, and the next
+// event pump of the dump runs ProgramEnd::end. A second signal is not caught and ends
+// the process the default way; a signal ignored when the program started stays so.
 class SignalEnd final
 {
 public:
@@ -39,15 +41,12 @@ private:
     SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd);
     void deliver();
 
+    static constexpr std::array kCaught{SIGINT, SIGTERM, SIGHUP};
+
     ProgramEnd& m_programEnd;
     int m_exitCode;
     Fd m_read;
     Fd m_write;
     QSocketNotifier m_notifier; // after the fds, so it goes before they are closed
-    struct sigaction m_oldInt
-    {
-    };
-    struct sigaction m_oldTerm
-    {
-    };
+    std::array<struct sigaction, kCaught.size()> m_old{}; // what each signal did before
 };

@@ -9,7 +9,7 @@
 #include "Prompts.h"
 #include "SerialControl.h"
 #include "Unpacker.h"
-#include "WorkFileName.h"
+#include "UsableTarget.h"
 
 namespace {
 
@@ -50,7 +50,14 @@ DumpResult DumpDriver::Command1_Click()
     if (m_running)
         return {DumpResult::End::Busy, {}, false};
     const RunningFlag running(m_running, m_parts.choices);
+    m_acceptedBlocks = 0;
+    DumpResult result = run();
+    result.acceptedBlocks = m_acceptedBlocks;
+    return result;
+}
 
+DumpResult DumpDriver::run()
+{
     bool connected = false;
     Stage stage = Stage::Validation;
     try {
@@ -96,13 +103,8 @@ bool DumpDriver::validate()
     // chosen again before blocks can be kept.
     if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile))
         return refuse(QStringLiteral("Choose a target file."));
-    if (const auto refusal = targetRefusal(target))
+    if (const auto refusal = unusableTarget(target))
         return refuse(*refusal);
-    if (target == m_parts.choices.workFileName()) {
-        return refuse(QStringLiteral("\"%1\" is the work file of this dump and cannot be its "
-                                     "target. Choose a target file.")
-                          .arg(target));
-    }
     return true;
 }
 
@@ -145,9 +147,11 @@ bool DumpDriver::receiveBlocks(bool& connected)
     for (;;) {
         switch (link.exchange(connected)) {
         case BlockOutcome::AcceptedMore:
+            ++m_acceptedBlocks;
             rejectsInARow = 0;
             break;
         case BlockOutcome::AcceptedLast:
+            ++m_acceptedBlocks;
             return true;
         case BlockOutcome::Rejected:
             if (++rejectsInARow >= m_settings.rejectLimit) {

@@ -30,6 +30,7 @@ struct DumpResult
     End end = End::Succeeded;
     QString message;
     bool platformFailure = false; // message is the platform's own description
+    qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
 };
 
 // What the dump works with; all of it outlives the driver.
@@ -57,6 +58,7 @@ public:
 private:
     enum class Stage { Validation, Port, Transfer, Unpack, Completion };
 
+    DumpResult run();
     bool validate();
     void setUpPort();
     void setUpProgress();
@@ -68,4 +70,5 @@ private:
     DumpParts m_parts;
     LinkSettings m_settings;
     bool m_running = false;
+    qint64 m_acceptedBlocks = 0;
 };

@@ -3,6 +3,7 @@
 #include "BinaryFiles.h"
 #include "FileSystem.h"
 #include "PlatformFailure.h"
+#include "UsableTarget.h"
 #include "WorkFileName.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr int kWorkFile = 1;
 
 void openWorkFile(BinaryFiles& files, const QString& name)
 {
-    files.open(kWorkFile, name);
+    files.openRewriting(kWorkFile, name);
     files.put(kWorkFile, 1, {});
 }
 
@@ -35,7 +36,7 @@ TargetSelection::Pass TargetSelection::runPass()
     const std::optional<QString> chosen = m_prompts.showOpen(m_commonDialog1);
     if (!chosen)
         return Pass::Done;
-    if (const auto refusal = targetRefusal(*chosen)) {
+    if (const auto refusal = unusableTarget(*chosen)) {
         showFailureNotice(*refusal);
         return Pass::Done;
     }
@@ -43,6 +44,9 @@ TargetSelection::Pass TargetSelection::runPass()
     m_text1.setText(*chosen);
     m_commonDialog1.fileName = workFileNameFor(*chosen);
     const QString& workName = m_commonDialog1.fileName;
+    // An earlier choice's work file must not take this target's blocks, nor be deleted
+    // in its place: from here the open work file, if any, is this name's.
+    m_files.close(kWorkFile);
 
     int answer = 0;
     if (!FileSystem::lookUp(workName).isEmpty()) {
@@ -55,8 +59,6 @@ TargetSelection::Pass TargetSelection::runPass()
     if (answer == Answer::Yes)
         FileSystem::remove(workName);
 
-    // A second choice replaces the work file of an earlier one.
-    m_files.close(kWorkFile);
     openWorkFile(m_files, workName);
     return Pass::Done;
 }

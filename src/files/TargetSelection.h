@@ -16,7 +16,8 @@ public:
 };
 
 // Opens name as the work file, file 1, positioned so the first payload lands at
-// position 1. Raises PlatformFailure.
+// position 1; earlier contents stay only as long as the payloads agree with them.
+// Raises PlatformFailure.
 void openWorkFile(BinaryFiles& files, const QString& name);
 
 // Choosing the target file and opening its work file.

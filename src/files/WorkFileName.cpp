@@ -13,6 +13,16 @@ bool sameFileName(const QString& a, const QString& b)
 #endif
 }
 
+QStringView lastElement(const QString& name)
+{
+#ifdef Q_OS_WIN
+    const qsizetype separator = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+#else
+    const qsizetype separator = name.lastIndexOf(u'/');
+#endif
+    return QStringView(name).sliced(separator + 1);
+}
+
 } // namespace
 
 QString workFileNameFor(const QString& targetName)
@@ -21,12 +31,24 @@ QString workFileNameFor(const QString& targetName)
            QStringLiteral("tmp");
 }
 
+std::optional<QString> fileNameRefusal(const QString& name)
+{
+    const QStringView last = lastElement(name);
+    if (last.isEmpty() || last == u"." || last == u"..")
+        return QStringLiteral("\"%1\" names a folder, not a file. Choose a file name for the ROM "
+                              "image.")
+            .arg(name);
+    return std::nullopt;
+}
+
 std::optional<QString> targetRefusal(const QString& targetName)
 {
     if (targetName.size() < kReplaced)
         return QStringLiteral("The name \"%1\" is too short for a target file: it needs at least "
                               "three characters.")
             .arg(targetName);
+    if (const auto refusal = fileNameRefusal(targetName))
+        return refusal;
     // The work file is deleted after a successful dump; it must never be the image.
     if (sameFileName(workFileNameFor(targetName), targetName))
         return QStringLiteral("\"%1\" cannot be the target file: its work file would be the "

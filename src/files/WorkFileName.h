@@ -8,5 +8,9 @@
 // characters replaced by "tmp", whatever they are ("ti92.rom" -> "ti92.tmp").
 QString workFileNameFor(const QString& targetName);
 
+// Why a name cannot name a file at all (its last element is empty, "." or ".."),
+// or nothing when it can.
+std::optional<QString> fileNameRefusal(const QString& name);
+
 // Why a target name cannot be used, or nothing when it can.
 std::optional<QString> targetRefusal(const QString& targetName);

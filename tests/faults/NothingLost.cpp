@@ -81,12 +81,16 @@ QStringList nothingLost(const Leftovers& left)
 {
     QStringList lost;
     const QDir folder(left.folder);
-    QStringList expected = left.untouched.keys();
+    QStringList expected = left.untouched.keys() + left.specials.keys();
     checkTarget(left, folder, lost, expected);
     checkWork(left, folder, lost, expected);
     for (auto it = left.untouched.begin(); it != left.untouched.end(); ++it) {
         if (TestFiles::read(folder.filePath(it.key())) != it.value())
             lost << it.key() + QStringLiteral(" was changed");
+    }
+    for (auto it = left.specials.begin(); it != left.specials.end(); ++it) {
+        if (FileSystem::entryAt(folder.filePath(it.key())) != it.value())
+            lost << it.key() + QStringLiteral(" was replaced or removed");
     }
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSystem.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -26,6 +28,8 @@ struct Leftovers
     std::optional<QByteArray> earlier{};   // under the target name before the dump
     bool imageWritten = false;             // the dump reported a complete image
     QMap<QString, QByteArray> untouched{}; // further entries of folder that must stay as they were
+    // Further entries that are no regular files (a pipe, a folder) and must still be so.
+    QMap<QString, FileSystem::Entry> specials{};
 };
 
 // Every way something was lost: an accepted payload missing from the work file, an

@@ -4,15 +4,21 @@
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -28,29 +34,58 @@ const QString kRecover =
 
 // What the test does to the port or the files around the run.
 enum class Setup {
-    None,          // nothing beyond the row's calculator on {port}, if it has one
-    NoSuchPort,    // {port} names a device that does not exist
-    BusyPort,      // another program holds the calculator's port open
-    ParentIsFile,  // {dir}/roms, the target's folder, is a file
-    FileSizeLimit, // no file of the program may grow past kFileSizeLimit bytes
-    LockedFolder,  // {dir} takes no new file
-    TargetIsWork,  // {dir}/ti92.tmp, the target's own work file name, holds an earlier file
+    None,           // nothing beyond the row's calculator on {port}, if it has one
+    NoSuchPort,     // {port} names a device that does not exist
+    BusyPort,       // another program holds the calculator's port open
+    ParentIsFile,   // {dir}/roms, the target's folder, is a file
+    FileSizeLimit,  // no file of the program may grow past kFileSizeLimit bytes
+    LockedFolder,   // {dir} takes no new file
+    TargetIsWork,   // {dir}/ti92.tmp, the target's own work file name, holds an earlier file
+    TargetIsPipe,   // {dir}/roms is a pipe
+    TargetIsFolder, // {dir}/roms is a folder
+    SilentPort,     // {port} is a terminal where nothing is ever sent
 };
 
 struct Row
 {
     Setup setup = Setup::None;
     SimulatorOptions calculator{};
-    QString arguments = kDump;  // {dir} and {port} are filled in
-    int workBlocks = -1;        // blocks in {dir}/ti92.tmp before the run, for --from-work
-    int interruptAfter = 0;     // SIGINT after this many accepted blocks
-    QByteArray interruptOn{};   // SIGINT as soon as stderr shows this
+    QString arguments = kDump; // {dir} and {port} are filled in
+    int workBlocks = -1;       // blocks in {dir}/ti92.tmp before the run, for --from-work
+    int interruptAfter = 0;    // the signal after this many accepted blocks
+    QByteArray interruptOn{};  // the signal as soon as stderr shows this
+    int signal = SIGINT;
+    QByteArray typed{};         // stdin is a terminal where this was typed
     bool orComplete = false;    // exit 0 with the whole image is an honest outcome too
     bool stalledReport = false; // stdout stays full until the report blocks and SIGINT is sent
     int exitCode = 4;
     QString message{}; // a part of stderr, {port} filled in
     Kept kept = Kept::Accepted;
     bool imageWritten = false;
+    // In {dir}/ti92.tmp before the run, kept there by answering "n".
+    QByteArray earlierWork{};
+    bool earlierWorkStays = false; // every block of the run matched it, so it stays whole
+    bool noWorkFile = false;       // the run leaves no work file behind
+};
+
+// A pseudo-terminal: the far end of a port that never sends, or a stdin to type on.
+struct Terminal
+{
+    Terminal()
+    {
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            path = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Terminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QString path;
 };
 
 double seconds(const timeval& time)
@@ -102,13 +137,30 @@ private:
                 return run;
             cli.setStandardOutputFile(stalled->path());
         }
-        if (row.setup == Setup::FileSizeLimit)
-            cli.setChildProcessModifier([] { FileSizeLimit::applyInChild(kFileSizeLimit); });
+        std::optional<Terminal> input;
+        int inputFd = -1;
+        if (!row.typed.isEmpty()) {
+            input.emplace();
+            inputFd = ::open(QFile::encodeName(input->path).constData(), O_RDWR | O_NOCTTY);
+            if (inputFd < 0 ||
+                ::write(input->master, row.typed.constData(), size_t(row.typed.size())) < 0)
+                return run;
+        }
+        const bool limited = row.setup == Setup::FileSizeLimit;
+        cli.setChildProcessModifier([limited, inputFd] {
+            if (limited)
+                FileSizeLimit::applyInChild(kFileSizeLimit);
+            if (inputFd >= 0)
+                ::dup2(inputFd, STDIN_FILENO);
+        });
         const double cpuBefore = childrenCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         cli.start(QStringLiteral(BREVIN_CLI), arguments);
-        if (!cli.waitForStarted())
+        const bool started = cli.waitForStarted();
+        if (inputFd >= 0)
+            ::close(inputFd);
+        if (!started)
             return run;
         const qint64 pid = cli.processId();
         qint64 intactMs = 0;
@@ -120,7 +172,7 @@ private:
                 ((row.interruptAfter > 0 && accepted >= row.interruptAfter) ||
                  (!row.interruptOn.isEmpty() && run.err.contains(row.interruptOn) &&
                   (!stalled || StalledOutput::blocksOnWrite(pid))))) {
-                ::kill(static_cast<pid_t>(pid), SIGINT);
+                ::kill(static_cast<pid_t>(pid), row.signal);
                 run.interrupted = true;
             }
             if (stalled && run.interrupted)
@@ -227,6 +279,54 @@ private Q_SLOTS:
                    .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.tmp"),
                    .exitCode = 2,
                    .message = QStringLiteral("its work file would be the target itself")};
+        QTest::newRow("hang-up during transfer")
+            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
+                   .interruptAfter = 300,
+                   .signal = SIGHUP,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted."),
+                   .kept = Kept::LastInFlight};
+        QTest::newRow("hang-up while waiting for the calculator")
+            << Row{.setup = Setup::SilentPort,
+                   .interruptOn = "Please run kelvane",
+                   .signal = SIGHUP,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted."),
+                   .noWorkFile = true};
+        const QByteArray otherRom = packImage(makeTestImage(kSmall.size(), 7));
+        QTest::newRow("earlier work file of another ROM kept with n, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .typed = "n\n",
+            .message = QStringLiteral(
+                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                "this run accepted."),
+            .earlierWork = otherRom};
+        QTest::newRow("earlier work file of the same ROM kept with n, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .typed = "n\n",
+            .message = QStringLiteral(
+                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                "this run accepted and 25 earlier blocks after them, which this run's "
+                "blocks matched."),
+            .earlierWork = packImage(kSmall),
+            .earlierWorkStays = true};
+        QTest::newRow("target is a pipe")
+            << Row{.setup = Setup::TargetIsPipe,
+                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("{dir}/roms\" is not a regular file")};
+        QTest::newRow("target is a pipe, from a complete work file")
+            << Row{.setup = Setup::TargetIsPipe,
+                   .arguments = QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output "
+                                               "{dir}/roms"),
+                   .workBlocks = blockCount(kFull.size()),
+                   .exitCode = 2,
+                   .message = QStringLiteral("{dir}/roms\" is not a regular file")};
+        QTest::newRow("target names a folder")
+            << Row{.setup = Setup::TargetIsFolder,
+                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms/"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("{dir}/roms/\" names a folder, not a file")};
         QTest::newRow("short work file")
             << Row{.arguments = kRecover,
                    .workBlocks = 100,
@@ -267,6 +367,14 @@ private Q_SLOTS:
             left.target = left.work;
             left.work.clear();
             break;
+        case Setup::TargetIsPipe:
+        case Setup::TargetIsFolder:
+            left.earlier.reset();
+            left.target = QStringLiteral("roms");
+            left.specials.insert(left.target, row.setup == Setup::TargetIsPipe
+                                                  ? FileSystem::Entry::Other
+                                                  : FileSystem::Entry::Folder);
+            break;
         default:
             break;
         }
@@ -274,13 +382,30 @@ private Q_SLOTS:
             left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
             left.work.clear();
         }
+        if (!row.earlierWork.isEmpty())
+            TestFiles::write(dir.filePath(left.work), row.earlierWork);
+        if (row.earlierWorkStays) {
+            left.untouched.insert(left.work, row.earlierWork);
+            left.work.clear();
+        }
         for (auto it = left.untouched.begin(); it != left.untouched.end(); ++it)
             TestFiles::write(dir.filePath(it.key()), it.value());
+        const QString special = dir.filePath(QStringLiteral("roms"));
+        if (row.setup == Setup::TargetIsPipe)
+            QVERIFY(::mkfifo(QFile::encodeName(special).constData(), 0600) == 0);
+        if (row.setup == Setup::TargetIsFolder)
+            QVERIFY(QDir().mkdir(special));
         if (left.earlier)
             TestFiles::write(dir.filePath(left.target), *left.earlier);
 
         std::unique_ptr<CalculatorSimulator> calculator;
         QString port = dir.filePath(QStringLiteral("no-such-port"));
+        std::optional<Terminal> silent;
+        if (row.setup == Setup::SilentPort) {
+            silent.emplace();
+            QVERIFY(!silent->path.isEmpty());
+            port = silent->path;
+        }
         if (!row.calculator.image.isEmpty()) {
             calculator = std::make_unique<CalculatorSimulator>(row.calculator);
             QVERIFY(calculator->start());
@@ -305,10 +430,13 @@ private Q_SLOTS:
             TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')), calculator.get());
 
         int exitCode = row.exitCode;
-        QString message = QString(row.message).replace(QStringLiteral("{port}"), port);
+        QString message = QString(row.message)
+                              .replace(QStringLiteral("{port}"), port)
+                              .replace(QStringLiteral("{dir}"), dir.path());
         if (!row.interruptOn.isEmpty()) {
             QVERIFY(run.interrupted);
-            qInfo("SIGINT on \"%s\": exit code %d", row.interruptOn.constData(), run.exitCode);
+            qInfo("signal %d on \"%s\": exit code %d", row.signal, row.interruptOn.constData(),
+                  run.exitCode);
         }
         if (row.orComplete) {
             if (run.exitCode == 0) { // the image was complete before the signal was seen
@@ -342,6 +470,8 @@ private Q_SLOTS:
         left.accepted = calculator ? calculator->acceptedBlocks() : 0;
         if (row.orComplete && !left.imageWritten)
             QCOMPARE(left.accepted, blockCount(kFull.size()));
+        if (row.noWorkFile)
+            QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.tmp"))));
         const QStringList lost = nothingLost(left);
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
     }

@@ -3,12 +3,15 @@
 #include "NothingLost.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <QTest>
 #include <QTimer>
 
 #include <ctime>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -20,12 +23,14 @@ const QByteArray kFull = makeTestImage(1048576);
 
 // What the test does to the port or the files around the dump.
 enum class Setup {
-    None,          // nothing beyond the row's calculator on the port, if it has one
-    NoSuchPort,    // the port names a device that does not exist
-    BusyPort,      // another program holds the calculator's port open
-    TargetIsWork,  // the target typed over the name of its own work file
-    FileSizeLimit, // no file may grow past kFileSizeLimit bytes while the dump runs
-    LockedFolder,  // the target's folder takes no new file once the work file is open
+    None,           // nothing beyond the row's calculator on the port, if it has one
+    NoSuchPort,     // the port names a device that does not exist
+    BusyPort,       // another program holds the calculator's port open
+    TargetIsWork,   // the target typed over the name of its own work file
+    FileSizeLimit,  // no file may grow past kFileSizeLimit bytes while the dump runs
+    LockedFolder,   // the target's folder takes no new file once the work file is open
+    TargetIsPipe,   // a pipe stands under the target's name
+    TargetIsFolder, // a folder stands under the target's name
 };
 
 struct Row
@@ -40,6 +45,9 @@ struct Row
     bool platformFailure = false;
     bool programEnds = true; // rather than back to the main window
     Kept kept = Kept::Accepted;
+    // In the work file before the dump, kept there as after "No" to the replace question.
+    QByteArray earlierWork{};
+    bool earlierWorkStays = false; // every block of the dump matched it, so it stays whole
 };
 
 double threadCpuSeconds()
@@ -129,6 +137,29 @@ private Q_SLOTS:
                        "\"{target}\" cannot be the target file: its work file would be the "
                        "target itself. Choose a name that does not end in \"tmp\"."),
                    .programEnds = false};
+        const QByteArray otherRom = packImage(makeTestImage(kSmall.size(), 7));
+        QTest::newRow("earlier work file of another ROM kept, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .message = datas2,
+            .earlierWork = otherRom};
+        QTest::newRow("earlier work file of the same ROM kept, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .message = datas2,
+            .earlierWork = packImage(kSmall),
+            .earlierWorkStays = true};
+        QTest::newRow("target is a pipe")
+            << Row{.setup = Setup::TargetIsPipe,
+                   .end = End::Refused,
+                   .message = QStringLiteral("\"{target}\" is not a regular file but a device, a "
+                                             "pipe or a socket; brevin writes only regular files. "
+                                             "Choose a file name for the ROM image."),
+                   .programEnds = false};
+        QTest::newRow("target is a folder")
+            << Row{.setup = Setup::TargetIsFolder,
+                   .end = End::Refused,
+                   .message = QStringLiteral(
+                       "\"{target}\" is a folder. Choose a file name for the ROM image."),
+                   .programEnds = false};
         QTest::newRow("endless rejects of block 3") << Row{
             .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.endlessRejectsOf = 3; }),
             .message = QStringLiteral("The calculator rejected the same block 100 times "
@@ -156,14 +187,24 @@ private Q_SLOTS:
         const QString work = dump.dir.filePath(QStringLiteral("ti92.tmp"));
         if (row.setup == Setup::TargetIsWork)
             TestFiles::write(work, kEarlier);
+        if (!row.earlierWork.isEmpty())
+            TestFiles::write(work, row.earlierWork);
         if (!row.calculator.image.isEmpty())
             QVERIFY(dump.startCalculator(row.calculator, 0));
         else
             dump.choose(dump.dir.filePath(QStringLiteral("no-such-port")), 0);
-        if (row.setup == Setup::TargetIsWork)
+        const QString special = dump.dir.filePath(QStringLiteral("roms"));
+        if (row.setup == Setup::TargetIsWork) {
             dump.choices.target = work;
-        else
+        } else if (row.setup == Setup::TargetIsPipe) {
+            QVERIFY(::mkfifo(QFile::encodeName(special).constData(), 0600) == 0);
+            dump.choices.target = special;
+        } else if (row.setup == Setup::TargetIsFolder) {
+            QVERIFY(QDir().mkdir(special));
+            dump.choices.target = special;
+        } else {
             TestFiles::write(dump.choices.target, kEarlier);
+        }
 
         QSerialPort holder;
         if (row.setup == Setup::BusyPort) {
@@ -242,6 +283,16 @@ private Q_SLOTS:
                        .earlier = kEarlier};
         if (row.setup == Setup::TargetIsWork) {
             left.target = left.work;
+            left.work.clear();
+        }
+        if (row.setup == Setup::TargetIsPipe || row.setup == Setup::TargetIsFolder) {
+            left.earlier.reset();
+            left.specials.insert(QStringLiteral("roms"), row.setup == Setup::TargetIsPipe
+                                                             ? FileSystem::Entry::Other
+                                                             : FileSystem::Entry::Folder);
+        }
+        if (row.earlierWorkStays) {
+            left.untouched.insert(left.work, row.earlierWork);
             left.work.clear();
         }
         const QStringList lost = nothingLost(left);

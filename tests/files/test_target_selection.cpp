@@ -1,12 +1,16 @@
 #include "BinaryFiles.h"
+#include "FileSystem.h"
 #include "ScriptedPrompts.h"
 #include "TargetSelection.h"
 #include "TestFiles.h"
 #include "WorkFileName.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,16 +187,89 @@ private Q_SLOTS:
         QCOMPARE(files.fileName(1), path(QStringLiteral("second.tmp")));
     }
 
+    // A later choice that opens no work file of its own: the earlier one must not take
+    // this target's blocks, nor stay behind while this one's is deleted at the end.
+    void aLaterChoiceWithoutItsWorkFileLeavesNoneOpen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel on the replace question, then the dialog") << "cancel";
+        QTest::newRow("the look-up fails") << "look-up";
+        QTest::newRow("the deletion after Yes fails") << "deletion";
+    }
+
+    void aLaterChoiceWithoutItsWorkFileLeavesNoneOpen()
+    {
+        QFETCH(QString, how);
+        const QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.rom"));
+        const QString kept = dir.filePath(QStringLiteral("kept.rom"));
+        const QString keptWork = dir.filePath(QStringLiteral("kept.tmp"));
+        if (how == QLatin1String("look-up"))
+            QVERIFY(QFile::link(keptWork, keptWork)); // a loop: looking it up fails
+        else
+            TestFiles::write(keptWork, "kept");
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(first);
+        selection.Text1_Click();
+        QVERIFY(files.isOpen(1));
+
+        prompts.setNextFile(kept);
+        if (how == QLatin1String("cancel")) {
+            prompts.setNextAnswer(Answer::Cancel);
+            prompts.setNextFile(std::nullopt);
+        } else if (how == QLatin1String("deletion")) {
+            prompts.setNextAnswer(Answer::Yes);
+        }
+        {
+            std::optional<TestFiles::Undeletable> held;
+            if (how == QLatin1String("deletion")) {
+                held.emplace(keptWork);
+                if (!held->holds())
+                    QSKIP("this file system cannot hold a file against deletion");
+            }
+            selection.Text1_Click();
+        }
+
+        QCOMPARE(text1.text(), kept);
+        QCOMPARE(selection.CommonDialog1().fileName, keptWork);
+        QVERIFY(!files.isOpen(1));
+        QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("first.tmp"))), QByteArray());
+        if (how != QLatin1String("look-up"))
+            QCOMPARE(TestFiles::read(keptWork), QByteArray("kept"));
+    }
+
     void refusedTargetsChangeNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("work file would be the target") << path(QStringLiteral("image.tmp"));
-        QTest::newRow("too short") << QStringLiteral("ab");
+        QTest::addColumn<QString>("make"); // what stands under the name beforehand
+        QTest::addColumn<QString>("says");
+        QTest::newRow("work file would be the target")
+            << path(QStringLiteral("image.tmp")) << QString() << "its work file would be";
+        QTest::newRow("too short") << QStringLiteral("ab") << QString() << "too short";
+        QTest::newRow("a folder") << path(QStringLiteral("roms")) << "folder"
+                                  << "is a folder";
+        QTest::newRow("a name ending in a slash")
+            << path(QStringLiteral("roms/")) << QString() << "names a folder";
+        QTest::newRow("a name ending in two dots")
+            << path(QStringLiteral("roms/..")) << QString() << "names a folder";
+        QTest::newRow("a pipe") << path(QStringLiteral("pipe.rom")) << "fifo"
+                                << "is not a regular file";
+        QTest::newRow("its work file's name is a pipe")
+            << path(QStringLiteral("piped.rom")) << "work fifo"
+            << "would be the work file";
     }
 
     void refusedTargetsChangeNothing()
     {
         QFETCH(QString, name);
+        QFETCH(QString, make);
+        QFETCH(QString, says);
+        const QString made = make.startsWith(QLatin1String("work")) ? workFileNameFor(name) : name;
+        if (make == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(made));
+        else if (make.endsWith(QLatin1String("fifo")))
+            QVERIFY(::mkfifo(QFile::encodeName(made).constData(), 0600) == 0);
         Selection run;
         auto& [prompts, files, text1, selection] = run;
         const QString kept =
@@ -205,9 +282,17 @@ private Q_SLOTS:
         QCOMPARE(prompts.boxes().size(), 1);
         QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
         QVERIFY(prompts.boxes().first().text.contains(name));
+        QVERIFY2(prompts.boxes().first().text.contains(says),
+                 qPrintable(prompts.boxes().first().text));
         QCOMPARE(text1.text(), kept);
         QCOMPARE(selection.CommonDialog1().fileName, workFileNameFor(kept));
         QCOMPARE(files.fileName(1), workFileNameFor(kept));
+        if (make.endsWith(QLatin1String("fifo")))
+            QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
+        if (make == QLatin1String("folder"))
+            QDir(made).removeRecursively();
+        else if (!make.isEmpty())
+            QFile::remove(made);
     }
 
     void undeletableWorkFileAnsweredYes()

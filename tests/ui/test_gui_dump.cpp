@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +58,46 @@ private Q_SLOTS:
         QCOMPARE(gui.program.form1().Text1->text(), gui.target);
         QVERIFY(gui.program.files().isOpen(1));
         QVERIFY(TestFiles::exists(gui.work));
+    }
+
+    // The work file that blocks go to and that is deleted at the end is always the one
+    // the stored name says: a later choice that opened none leaves Start refusing.
+    void aLaterChoiceWithoutItsWorkFileIsRefusedAtStart_data()
+    {
+        QTest::addColumn<bool>("lookUpFails");
+        QTest::newRow("Cancel on the replace question, then the dialog") << false;
+        QTest::newRow("the look-up fails") << true;
+    }
+
+    void aLaterChoiceWithoutItsWorkFileIsRefusedAtStart()
+    {
+        QFETCH(bool, lookUpFails);
+        Gui gui;
+        const QString kept = gui.dir.filePath(QStringLiteral("kept.rom"));
+        const QString keptWork = gui.dir.filePath(QStringLiteral("kept.tmp"));
+        if (lookUpFails)
+            QVERIFY(QFile::link(keptWork, keptWork)); // a loop: looking it up fails
+        else
+            TestFiles::write(keptWork, "kept");
+        gui.choose(gui.dir.filePath(QStringLiteral("no-such-port")));
+        QVERIFY(gui.program.files().isOpen(1));
+
+        gui.prompts.setNextFile(kept);
+        if (!lookUpFails) {
+            gui.prompts.setNextAnswer(Answer::Cancel);
+            gui.prompts.setNextFile(std::nullopt);
+        }
+        Form1& form = gui.program.form1();
+        QTest::mouseClick(form.Text1, Qt::LeftButton);
+        QCOMPARE(form.Text1->text(), kept);
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+        QCOMPARE(gui.program.lastDump().end, DumpResult::End::Refused);
+        QVERIFY2(gui.prompts.lastBoxText().startsWith(QStringLiteral("Choose a target file.")),
+                 qPrintable(gui.prompts.lastBoxText()));
+        QCOMPARE(TestFiles::read(gui.work), QByteArray());
+        if (!lookUpFails)
+            QCOMPARE(TestFiles::read(keptWork), QByteArray("kept"));
     }
 
     void aWholeDumpWithJunkAndCorruptedBlocks()

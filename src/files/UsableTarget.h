@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Why a dump cannot write its image to target, or nothing when it can: the name rules
+// of targetRefusal, and what already stands under the target's name and its work
+// file's name. Only a missing or regular file (or a link to one) is ever written.
+std::optional<QString> unusableTarget(const QString& target);
+
+// The same for an image unpacked from a work file the user names, where the target's
+// own work-file name plays no part.
+std::optional<QString> unusableImage(const QString& target);
