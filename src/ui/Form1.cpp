@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "SerialControl.h"
+#include "SmallFont.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -20,19 +21,6 @@
 namespace {
 
 constexpr int kComPorts = 4;
-
-// The layout is measured for a small narrow sans at 8.25 points; where that font is
-// missing a condensed one keeps the captions inside their fixed boxes.
-QFont smallFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setStrikeOut(false);
-    return font;
-}
 
 QFont captionFont()
 {

@@ -1,3 +1,4 @@
+#include "Form1.h"
 #include "Form2.h"
 #include "Form2Parts.h"
 #include "ProgressBar.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(form.ErrorText->text(), u"ErrorText");
         for (QLabel* empty : {form.Label1, form.Label2, form.Label4, form.Label5})
             QVERIFY(empty->text().isEmpty());
-        QCOMPARE(form.font(), QFont());
+        QCOMPARE(form.font(), Form1().font()); // the same narrow font in both windows
     }
 
     void tick_data()
