@@ -201,8 +201,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Form1::Form_Terminate()
+{
+    Q_EMIT terminated();
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Q_EMIT terminated();
+    Form_Terminate();
 }

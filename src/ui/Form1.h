@@ -40,6 +40,7 @@ public:
 
     void Command1_Click();
     void Text1_Click();
+    void Form_Terminate(); // the window is torn down: the program ends
 
     PortChoice portChoice() const override;
     int sizeChoice() const override;

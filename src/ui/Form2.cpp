@@ -95,8 +95,13 @@ void Form2::Timer1_Timer()
                     (toGo ? Clock::timeText(*toGo, locale) : Clock::unknownTime.toString()));
 }
 
+void Form2::Form_Terminate()
+{
+    Q_EMIT terminated();
+}
+
 void Form2::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Q_EMIT terminated();
+    Form_Terminate();
 }

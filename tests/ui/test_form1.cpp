@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "Form2.h"
 #include "GuiProgram.h"
 #include "ScriptedPrompts.h"
 #include "SerialControl.h"
@@ -11,10 +12,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -68,6 +72,7 @@ private Q_SLOTS:
     void choicesReachTheDump();
     void otherSerialDevicesFollowTheComEntries();
     void onlyAMouseClickIntoTheTargetFieldRunsText1Click();
+    void theProgressWindowBelongsToTheMainWindow();
 };
 
 void TestForm1::windowCaptionAndClientSize()
@@ -347,6 +352,30 @@ void TestForm1::onlyAMouseClickIntoTheTargetFieldRunsText1Click()
 
     QTest::mouseClick(form.Text1, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+}
+
+void TestForm1::theProgressWindowBelongsToTheMainWindow()
+{
+    ScriptedPrompts prompts;
+    auto program = std::make_unique<GuiProgram>(prompts, [](int) {});
+    Form1& form1 = program->form1();
+    form1.show();
+    program->form2().show();
+    Form2& form2 = program->form2().form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+
+    // A tool window of the main window: it stays above it and comes to the front with it.
+    QCOMPARE(form2.parentWidget(), &form1);
+    QVERIFY(form2.isWindow());
+    QCOMPARE(form2.windowType(), Qt::Tool);
+    QCOMPARE(form2.windowHandle()->transientParent(), form1.windowHandle());
+    // Where it opens is the window system's choice.
+    QVERIFY(!form2.testAttribute(Qt::WA_Moved));
+
+    // Both windows go with the program, each once.
+    QSignalSpy gone(&form2, &QObject::destroyed);
+    program.reset();
+    QCOMPARE(gone.size(), 1);
 }
 
 QTEST_MAIN(TestForm1)
