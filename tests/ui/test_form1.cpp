@@ -310,6 +310,9 @@ void TestForm1::choicesReachTheDump()
     QCOMPARE(program.MSComm1().portName(), portName);
     QCOMPARE(program.lastDump().end, DumpResult::End::PortFailed);
     QCOMPARE(prompts.lastBoxText(), program.lastDump().message);
+    QVERIFY2(prompts.lastBoxText().startsWith(
+                 QStringLiteral("The port %1 could not be opened: ").arg(portName)),
+             qPrintable(prompts.lastBoxText()));
 }
 
 void TestForm1::otherSerialDevicesFollowTheComEntries()
