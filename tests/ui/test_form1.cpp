@@ -15,10 +15,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
+#include <fcntl.h>
 #include <initializer_list>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -71,7 +74,11 @@ private Q_SLOTS:
     void choicesReachTheDump_data();
     void choicesReachTheDump();
     void otherSerialDevicesFollowTheComEntries();
-    void onlyAMouseClickIntoTheTargetFieldRunsText1Click();
+    void typingANameRunsNoText1ClickAMouseClickDoes();
+    void keysThatChooseTheTarget_data();
+    void keysThatChooseTheTarget();
+    void aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose();
+    void startButtonAndTargetFieldLookDisabledWhileADumpRuns();
     void theProgressWindowBelongsToTheMainWindow();
 };
 
@@ -339,7 +346,7 @@ void TestForm1::otherSerialDevicesFollowTheComEntries()
     QCOMPARE(form.portChoice().device, usb);
 }
 
-void TestForm1::onlyAMouseClickIntoTheTargetFieldRunsText1Click()
+void TestForm1::typingANameRunsNoText1ClickAMouseClickDoes()
 {
     Form1 form;
     int clicks = 0;
@@ -355,6 +362,107 @@ void TestForm1::onlyAMouseClickIntoTheTargetFieldRunsText1Click()
 
     QTest::mouseClick(form.Text1, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+}
+
+void TestForm1::keysThatChooseTheTarget_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("text"); // the field's text afterwards
+
+    QTest::newRow("Enter, empty field") << "" << int(Qt::Key_Return) << 0 << 1 << "";
+    QTest::newRow("Enter after a typed name")
+        << "ti92.rom" << int(Qt::Key_Return) << 0 << 1 << "ti92.rom";
+    QTest::newRow("keypad Enter") << "ti92.rom" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << 1 << "ti92.rom";
+    QTest::newRow("Space, empty field: not typed") << "" << int(Qt::Key_Space) << 0 << 1 << "";
+    QTest::newRow("Space within a name is text") << "my" << int(Qt::Key_Space) << 0 << 0 << "my ";
+    QTest::newRow("Ctrl+Enter") << "" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << "";
+}
+
+void TestForm1::keysThatChooseTheTarget()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    QFETCH(QString, text);
+    Form1 form;
+    int ran = 0;
+    form.setHandlers({}, [&ran] { ++ran; }, {});
+    QVERIFY(showActive(form));
+    form.Text1->setFocus();
+    QTest::keyClicks(form.Text1, typed);
+
+    QTest::keyClick(form.Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(ran, clicks);
+    QCOMPARE(form.Text1->text(), text);
+}
+
+void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+    ScriptedPrompts prompts;
+    GuiProgram program(prompts, [](int) {});
+    Form1& form = program.form1();
+    QVERIFY(showActive(form));
+    form.cboPort->setCurrentIndex(0);
+    form.List1->setCurrentRow(0);
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(form.Text1, target);
+
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QCOMPARE(program.lastDump().end, DumpResult::End::Refused);
+    QCOMPARE(prompts.lastBoxText(),
+             QStringLiteral("Choose a target file. Click the target field, or press Enter in it, "
+                            "to choose the file the ROM goes into."));
+
+    // Enter in the field opens the file dialog, as a click does.
+    prompts.setNextFile(target);
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QCOMPARE(prompts.dialogs().size(), 1);
+    QCOMPARE(form.targetName(), target);
+    QVERIFY(program.files().isOpen(1));
+}
+
+void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
+{
+    const int far = ::posix_openpt(O_RDWR | O_NOCTTY); // a calculator that never sends
+    QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(far));
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
+    GuiProgram program(prompts, [](int) {});
+    Form1& form = program.form1();
+    form.addPortEntries({device});
+    QVERIFY(showActive(form));
+    form.cboPort->setCurrentIndex(form.cboPort->findText(device));
+    form.List1->setCurrentRow(0);
+    QTest::mouseClick(form.Text1, Qt::LeftButton);
+    form.Command1->setFocus();
+
+    bool disabledMeanwhile = false;
+    QTimer::singleShot(300, [&] {
+        disabledMeanwhile = !form.Command1->isEnabled() && !form.Text1->isEnabled();
+        QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
+        ::close(far);                                  // the calculator hangs up
+    });
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QVERIFY(disabledMeanwhile);
+    QCOMPARE(prompts.dialogs().size(), 1);
+    QCOMPARE(program.lastDump().end, DumpResult::End::TransferFailed);
+    // Back on the main window: both usable again, the focus where the user left it.
+    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(form.Text1->isEnabled());
+    QCOMPARE(form.focusWidget(), form.Command1);
 }
 
 void TestForm1::theProgressWindowBelongsToTheMainWindow()
