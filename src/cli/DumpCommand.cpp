@@ -85,9 +85,6 @@ int runDump(const CliOptions& options, bool interactive, bool live)
         dropUnusedWorkFile(session, workFile);
         if (result.end == DumpResult::End::Interrupted)
             session.output.line(QStringLiteral("Interrupted."));
-        if (result.end == DumpResult::End::PortFailed)
-            fail(session,
-                 QStringLiteral("the port %1 could not be set up.").arg(session.port.portName()));
         if (result.end != DumpResult::End::CompletionFailed)
             tellWhatWasKept(session, workFile.name, result.acceptedBlocks);
         return exitCode;

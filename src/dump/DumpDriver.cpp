@@ -101,8 +101,14 @@ bool DumpDriver::validate()
     const QString target = m_parts.choices.targetName();
     // Without an open work file (a failure report closed it) the target must be
     // chosen again before blocks can be kept.
-    if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile))
-        return refuse(QStringLiteral("Choose a target file."));
+    if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile)) {
+        const QString choose = QStringLiteral("Choose a target file.");
+        // A name stands in the field (typed, or left by that report) without its work file.
+        return refuse(target.isEmpty() ? choose
+                                       : choose + QStringLiteral(" Click the target field, or "
+                                                                 "press Enter in it, to choose the "
+                                                                 "file the ROM goes into."));
+    }
     if (const auto refusal = unusableTarget(target))
         return refuse(*refusal);
     return true;

@@ -2,6 +2,7 @@
 
 #include "LineSettings.h"
 #include "PlatformFailure.h"
+#include "PortFailureText.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -16,15 +17,14 @@ SerialControl::SerialControl(QObject* parent) : QObject(parent)
         if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError ||
             !m_failure.isEmpty())
             return;
-        const QString gone = QStringLiteral("The device on %1 hung up or was unplugged.");
         if (error == QSerialPort::ReadError) {
             // Qt reports a read that hit the end (a hang-up) with whatever errno an
             // earlier call left behind, such as "Inappropriate ioctl for device".
-            m_failure = gone.arg(portName());
+            m_failure = PortFailureText::hungUp(portName());
         } else if (error == QSerialPort::ResourceError) {
-            m_failure = gone.arg(portName()) + QStringLiteral(" (%1)").arg(m_port.errorString());
+            m_failure = PortFailureText::hungUp(portName(), m_port.errorString());
         } else {
-            m_failure = m_port.errorString();
+            m_failure = PortFailureText::failed(portName(), m_port.errorString());
         }
     });
 }
@@ -68,7 +68,7 @@ void SerialControl::setSettings(const QString& settings)
         throw PlatformFailure(QStringLiteral("Invalid property value"));
     if (!m_port.setBaudRate(line->baudRate) || !m_port.setParity(line->parity) ||
         !m_port.setDataBits(line->dataBits) || !m_port.setStopBits(line->stopBits))
-        throw PlatformFailure(m_port.errorString());
+        throw PlatformFailure(PortFailureText::failed(portName(), m_port.errorString()));
 }
 
 void SerialControl::setPortOpen(bool open)
@@ -83,9 +83,11 @@ void SerialControl::setPortOpen(bool open)
     m_port.setPortName(portName());
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const QString reason = m_port.errorString();
+        const QString text =
+            PortFailureText::openFailed(portName(), m_port.error(), m_port.errorString(),
+                                        PortFailureText::deviceAccess(portName()));
         m_failure.clear();
-        throw PlatformFailure(reason);
+        throw PlatformFailure(text);
     }
     // The cable draws its power from the modem lines; a device without them (a
     // pseudo-terminal) simply has none to raise, which is no failure.
@@ -121,7 +123,7 @@ void SerialControl::output(const QByteArray& bytes)
         // Hand the rest to the device now rather than at the next pass of the event loop.
         const QByteArray rest = bytes.sliced(sent);
         if (m_port.write(rest) != rest.size())
-            throw PlatformFailure(m_port.errorString());
+            throw PlatformFailure(PortFailureText::failed(portName(), m_port.errorString()));
         m_port.flush();
     }
     throwIfFailed();
@@ -141,8 +143,7 @@ qsizetype SerialControl::writeDirectly(const QByteArray& bytes)
     const int error = errno;
     if (error == EAGAIN || error == EINTR)
         return 0;
-    throw PlatformFailure(QStringLiteral("The device on %1 hung up or was unplugged. (%2)")
-                              .arg(portName(), qt_error_string(error)));
+    throw PlatformFailure(PortFailureText::hungUp(portName(), qt_error_string(error)));
 #else
     Q_UNUSED(bytes);
     return 0;

@@ -1,11 +1,13 @@
 #include "Form1.h"
 
 #include "SerialControl.h"
+#include "SmallFont.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,19 +22,6 @@
 namespace {
 
 constexpr int kComPorts = 4;
-
-// The layout is measured for a small narrow sans at 8.25 points; where that font is
-// missing a condensed one keeps the captions inside their fixed boxes.
-QFont smallFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setStrikeOut(false);
-    return font;
-}
 
 QFont captionFont()
 {
@@ -191,8 +180,16 @@ QString Form1::workFileName() const
 void Form1::setDumpRunning(bool running)
 {
     m_dumpRunning = running;
-    // The target is read again when unpacking starts; it must not change meanwhile.
-    Text1->setReadOnly(running);
+    // The start button and the target field look disabled while a dump runs, so a click
+    // on them is not silently ignored; the target is read again when unpacking starts
+    // and must not change meanwhile.
+    if (running)
+        m_focusBeforeDump = focusWidget();
+    Command1->setEnabled(!running);
+    Text1->setEnabled(!running);
+    // Disabling moved the focus away; give it back to the part the user left it on.
+    if (!running && (m_focusBeforeDump == Command1 || m_focusBeforeDump == Text1))
+        m_focusBeforeDump->setFocus();
 }
 
 QString Form1::text() const
@@ -210,11 +207,32 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (watched == Text1 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Text1_Click();
+    if (watched == Text1 && event->type() == QEvent::KeyPress &&
+        runsTargetSelection(*static_cast<QKeyEvent*>(event))) {
+        Text1_Click();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// Keyboard users choose the target as a click does: with Enter, or with Space in an
+// empty field. Once a name stands there Space is part of it, as file names may hold
+// spaces.
+bool Form1::runsTargetSelection(const QKeyEvent& key) const
+{
+    if (key.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter ||
+           (key.key() == Qt::Key_Space && Text1->text().isEmpty());
+}
+
+void Form1::Form_Terminate()
+{
+    Q_EMIT terminated();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Q_EMIT terminated();
+    Form_Terminate();
 }

@@ -3,11 +3,13 @@
 #include "ChoiceParts.h"
 #include "TargetSelection.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -40,6 +42,7 @@ public:
 
     void Command1_Click();
     void Text1_Click();
+    void Form_Terminate(); // the window is torn down: the program ends
 
     PortChoice portChoice() const override;
     int sizeChoice() const override;
@@ -58,8 +61,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool runsTargetSelection(const QKeyEvent& key) const;
+
     std::function<void()> m_command1Click;
     std::function<void()> m_text1Click;
     std::function<QString()> m_workFileName;
     bool m_dumpRunning = false;
+    QPointer<QWidget> m_focusBeforeDump;
 };

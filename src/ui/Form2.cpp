@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ProgressBar.h"
+#include "SmallFont.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,9 @@ Form2::Form2(QWidget* parent)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Connection"));
+    // The main window's font: at the toolkit's default "Time elapsed : " runs over the
+    // elapsed time beside it.
+    setFont(smallFont());
     const qreal dpi = logicalDpiY();
     setFixedSize(Twips::toPixels(4785, dpi), Twips::toPixels(960, dpi));
 
@@ -52,6 +56,14 @@ Form2::Form2(QWidget* parent)
     Twips::place(Label2, 120, 360, 1935, 255);
     Label1 = new QLabel(this);
     Twips::place(Label1, 120, 0, 1815, 495);
+    // The status line's box is two lines high: the longest status needs both.
+    Label1->setWordWrap(true);
+    for (QLabel* label : {Label5, Label4, Label3, ErrorText, Label2, Label1})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Label3's box reaches into Label5's: the time starts where the caption, trailing
+    // space included, ends.
+    const int captionEnd = Label3->x() + Label3->fontMetrics().horizontalAdvance(Label3->text());
+    Label5->setContentsMargins(qMax(0, captionEnd - Label5->x()), 0, 0, 0);
 
     connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
 }
@@ -83,8 +95,13 @@ void Form2::Timer1_Timer()
                     (toGo ? Clock::timeText(*toGo, locale) : Clock::unknownTime.toString()));
 }
 
+void Form2::Form_Terminate()
+{
+    Q_EMIT terminated();
+}
+
 void Form2::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    Q_EMIT terminated();
+    Form_Terminate();
 }

@@ -26,6 +26,7 @@ public:
     QLabel* Label1 = nullptr;
 
     void Timer1_Timer();
+    void Form_Terminate(); // the window is torn down: the program ends
 
 Q_SIGNALS:
     void terminated(); // the window was closed: the program ends

@@ -5,7 +5,7 @@
 GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings)
     : m_programEnd(m_files, m_MSComm1, std::move(quit)),
       m_form2([this] {
-          auto form = std::make_unique<Form2>();
+          auto form = std::make_unique<Form2>(&m_form1);
           QObject::connect(form.get(), &Form2::terminated, [this] { m_programEnd.end(); });
           return form;
       }),

@@ -30,8 +30,11 @@ private:
     SerialControl m_MSComm1;
     ProgramEnd m_programEnd;
     EventPump m_pump{m_programEnd};
-    Form2Parts m_form2;
+    // The progress window belongs to the main window (it stays above it and comes to
+    // the front with it), so it is torn down first: its owner here deletes it before
+    // the main window would.
     Form1 m_form1;
+    Form2Parts m_form2;
     TargetSelection m_targetSelection;
     DumpDriver m_driver;
     DumpResult m_lastDump;

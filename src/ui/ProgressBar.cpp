@@ -30,13 +30,22 @@ void ProgressBar::setValue(float value)
     const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
     if (std::abs(shown - QProgressBar::value()) >= perPixel || shown == minimum() ||
         shown == maximum())
-        QProgressBar::setValue(shown);
+        showValue(shown);
 }
 
 void ProgressBar::sync()
 {
     setRange(static_cast<int>(m_min), static_cast<int>(qMax(m_min, m_max)));
-    QProgressBar::setValue(shownValue());
+    showValue(shownValue());
+}
+
+void ProgressBar::showValue(int value)
+{
+    QProgressBar::setValue(value);
+    // Qt's bar repaints itself only once the value has moved by a style's chunk
+    // (9 px), which leaves it empty through the first 3 % of a dump. Every value it is
+    // handed here moves it by a pixel, so it is painted at the next pass of the events.
+    update();
 }
 
 int ProgressBar::shownValue() const

@@ -4,7 +4,7 @@
 
 // A progress bar whose bounds and value are single-precision numbers, as the dump
 // keeps them; every value it holds is a whole number below 2^24. Value() is exact; the
-// bar drawn trails it by less than a pixel.
+// bar on screen trails it by less than a pixel once pending events have been handled.
 class ProgressBar final : public QProgressBar
 {
     Q_OBJECT
@@ -21,7 +21,8 @@ public:
 
 private:
     void sync();
-    int shownValue() const; // the value held, within the bounds
+    void showValue(int value); // hands Qt's bar a value and has it painted
+    int shownValue() const;    // the value held, within the bounds
 
     float m_min = 0;
     float m_max = 100;

@@ -3,12 +3,18 @@
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,7 +94,7 @@ private Q_SLOTS:
             << "--port COM1 --size 1 --output {dir}/x.tmp" << 0 << "none"
             << "none" << 2 << "cannot be the target file";
         QTest::newRow("missing port") << dump << 0 << "none"
-                                      << "none" << 3 << "could not be set up";
+                                      << "none" << 3 << "could not be opened";
         QTest::newRow("wrong reply") << dump << 3 << "none"
                                      << "2 blocks" << 4 << "Error ! Error receiving Datas 2";
         QTest::newRow("work file in the way") << dump << 0 << "old"
@@ -216,6 +222,67 @@ private Q_SLOTS:
         QVERIFY(kept.size() / 8 >= acceptedBefore - 1);
         QVERIFY(kept.size() / 8 <= calculator->acceptedBlocks());
         QVERIFY(kept == m_work.first(kept.size()));
+    }
+
+    void aPortRefusedForLackOfPermissionSaysWhoMayUseIt()
+    {
+        // A pseudo-terminal stands in for the serial device; its far end keeps it alive.
+        const int far = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
+        const QString device = QString::fromLocal8Bit(::ptsname(far));
+        const QByteArray node = QFile::encodeName(device);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::WriteOther |
+                                              QFile::ExeOther);
+
+        // Root may open any device, so as root the program runs as nobody, beside a
+        // device of the group dialout as Debian has its serial ports.
+        QString program = QStringLiteral(BREVIN_CLI);
+        QStringList arguments = {
+            QStringLiteral("--port"),   device,
+            QStringLiteral("--size"),   QStringLiteral("1"),
+            QStringLiteral("--output"), dir.filePath(QStringLiteral("ti92.rom"))};
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (!nobody)
+                QSKIP("no user nobody to run as");
+            if (const group* dialout = ::getgrnam("dialout"))
+                QCOMPARE(::chown(node.constData(), 0, dialout->gr_gid), 0);
+            QCOMPARE(::chmod(node.constData(), 0660), 0);
+            // A copy in the open folder, so that nobody can reach it wherever the build is.
+            const QString copy = dir.filePath(QStringLiteral("brevin-cli"));
+            QVERIFY(QFile::copy(program, copy));
+            arguments = QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                    QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), copy} +
+                        arguments;
+            program = QStringLiteral("setpriv");
+        } else {
+            QCOMPARE(::chmod(node.constData(), 0), 0);
+        }
+        struct stat status = {};
+        QCOMPARE(::stat(node.constData(), &status), 0);
+        const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
+
+        QProcess cli;
+        cli.setStandardInputFile(QProcess::nullDevice());
+        cli.start(program, arguments);
+        const CliRun run = finish(cli);
+        ::close(far);
+
+        const QString err = QString::fromLocal8Bit(run.err);
+        if (run.exitCode == 127 || err.startsWith(QLatin1String("setpriv:")))
+            QSKIP(qPrintable(QStringLiteral("cannot run as nobody here: ") + err));
+        QCOMPARE(run.exitCode, 3);
+        const QString text =
+            QStringLiteral("The port %1 could not be opened: Permission denied. It may be used by "
+                           "the members of the group \"%2\". Add yourself to that group with "
+                           "\"sudo usermod -aG %2 $USER\", then log out and in again.")
+                .arg(device, group);
+        QVERIFY2(err.contains(QStringLiteral("Error ! ") + text), qPrintable(err));
+        QCOMPARE(err.count(device), 1); // the port is named once
     }
 
     void recoveryUnpacksACompleteWorkFileAndKeepsIt()

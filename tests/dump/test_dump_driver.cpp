@@ -36,8 +36,12 @@ private Q_SLOTS:
         QTest::newRow("port only") << 0 << -1 << "" << false << "Please choose a ROM size.";
         QTest::newRow("size only") << -1 << 1 << "t.rom" << true << "Select your COM port.";
         QTest::newRow("no target") << 0 << 0 << "" << false << "Choose a target file.";
+        const QString howToChoose = QStringLiteral(
+            "Choose a target file. Click the target field, or press Enter in it, to choose the "
+            "file the ROM goes into.");
         QTest::newRow("work file closed by an earlier report")
-            << 0 << 0 << "t.rom" << false << "Choose a target file.";
+            << 0 << 0 << "t.rom" << false << howToChoose;
+        QTest::newRow("name typed, never chosen") << 0 << 0 << "typed.rom" << false << howToChoose;
     }
 
     void validation()

@@ -338,12 +338,15 @@ private Q_SLOTS:
         QTest::newRow("port does not exist")
             << Row{.setup = Setup::NoSuchPort,
                    .exitCode = 3,
-                   .message = QStringLiteral("could not be set up")};
+                   .message = QStringLiteral("Error ! The port {port} could not be opened: No "
+                                             "such file or directory.")};
         QTest::newRow("port busy")
             << Row{.setup = Setup::BusyPort,
                    .calculator = calculator(kSmall),
                    .exitCode = 3,
-                   .message = QStringLiteral("Error ! Permission error while locking the device")};
+                   .message = QStringLiteral("Error ! The port {port} could not be opened: "
+                                             "Permission error while locking the device. "
+                                             "Another program is using it")};
     }
 
     void matrix()

@@ -1,11 +1,15 @@
 #include "LineSettings.h"
 #include "PlatformFailure.h"
+#include "PortFailureText.h"
 #include "SerialControl.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,9 +111,84 @@ private Q_SLOTS:
             openOn(port, QStringLiteral("/dev/brevin-no-such-port"));
             QFAIL("opened a missing port");
         } catch (const PlatformFailure& failure) {
-            QVERIFY(!failure.description().isEmpty());
+            QCOMPARE(failure.description(),
+                     QStringLiteral("The port /dev/brevin-no-such-port could not be opened: No "
+                                    "such file or directory. Check that the cable is plugged in "
+                                    "and that the right port is chosen."));
         }
         QVERIFY(!port.portOpen());
+    }
+
+    void openFailureTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("advice"); // what follows the system's words
+
+        const QString usermod = QStringLiteral(
+            " It may be used by the members of the group \"%1\". Add yourself to that group "
+            "with \"sudo usermod -aG %1 $USER\", then log out and in again.");
+        QTest::newRow("denied, device of dialout")
+            << int(QSerialPort::PermissionError) << "Permission denied" << true << "dialout"
+            << usermod.arg(QStringLiteral("dialout"));
+        QTest::newRow("denied, device of uucp")
+            << int(QSerialPort::PermissionError) << "Permission denied" << true << "uucp"
+            << usermod.arg(QStringLiteral("uucp"));
+        const QString administrator = QStringLiteral(
+            " Only the administrator may use it; ask for your user to be given read and write "
+            "access to it.");
+        QTest::newRow("denied, device of root")
+            << int(QSerialPort::PermissionError) << "Permission denied" << true << "root"
+            << administrator;
+        QTest::newRow("denied, group unknown")
+            << int(QSerialPort::PermissionError) << "Permission denied" << true << QString()
+            << administrator;
+        const QString busy =
+            QStringLiteral(" Another program is using it; close that program, then start again.");
+        QTest::newRow("locked by another program")
+            << int(QSerialPort::PermissionError) << "Permission error while locking the device"
+            << false << "dialout" << busy;
+        QTest::newRow("held exclusively")
+            << int(QSerialPort::PermissionError) << "Device or resource busy" << false << "dialout"
+            << busy;
+        QTest::newRow("missing") << int(QSerialPort::DeviceNotFoundError)
+                                 << "No such file or directory" << false << QString()
+                                 << " Check that the cable is plugged in and that the right "
+                                    "port is chosen.";
+        QTest::newRow("not a terminal")
+            << int(QSerialPort::UnsupportedOperationError) << "Inappropriate ioctl for device."
+            << false << QString() << QString();
+    }
+
+    void openFailureTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QFETCH(bool, denied);
+        QFETCH(QString, group);
+        QFETCH(QString, advice);
+        const QString text = PortFailureText::openFailed(
+            QStringLiteral("/dev/ttyUSB0"), QSerialPort::SerialPortError(error), reason,
+            {.denied = denied, .group = group});
+        QString words = reason;
+        if (!words.endsWith(u'.'))
+            words += u'.';
+        QCOMPARE(text,
+                 QStringLiteral("The port /dev/ttyUSB0 could not be opened: ") + words + advice);
+    }
+
+    void theDeviceTellsItsGroup()
+    {
+        PtyEnd far;
+        const PortFailureText::DeviceAccess access = PortFailureText::deviceAccess(far.path());
+        QVERIFY(!access.denied); // this process opened it
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(far.path()).constData(), &status), 0);
+        QCOMPARE(access.group, QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name));
+        QCOMPARE(PortFailureText::deviceAccess(QStringLiteral("/dev/brevin-no-such-port")).group,
+                 QString());
     }
 
     void anOpenPortCannotBeOpenedAgain()

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "Form2.h"
 #include "GuiProgram.h"
 #include "ScriptedPrompts.h"
 #include "SerialControl.h"
@@ -11,10 +12,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
+#include <fcntl.h>
 #include <initializer_list>
+#include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,7 +74,12 @@ private Q_SLOTS:
     void choicesReachTheDump_data();
     void choicesReachTheDump();
     void otherSerialDevicesFollowTheComEntries();
-    void onlyAMouseClickIntoTheTargetFieldRunsText1Click();
+    void typingANameRunsNoText1ClickAMouseClickDoes();
+    void keysThatChooseTheTarget_data();
+    void keysThatChooseTheTarget();
+    void aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose();
+    void startButtonAndTargetFieldLookDisabledWhileADumpRuns();
+    void theProgressWindowBelongsToTheMainWindow();
 };
 
 void TestForm1::windowCaptionAndClientSize()
@@ -305,6 +317,9 @@ void TestForm1::choicesReachTheDump()
     QCOMPARE(program.MSComm1().portName(), portName);
     QCOMPARE(program.lastDump().end, DumpResult::End::PortFailed);
     QCOMPARE(prompts.lastBoxText(), program.lastDump().message);
+    QVERIFY2(prompts.lastBoxText().startsWith(
+                 QStringLiteral("The port %1 could not be opened: ").arg(portName)),
+             qPrintable(prompts.lastBoxText()));
 }
 
 void TestForm1::otherSerialDevicesFollowTheComEntries()
@@ -331,7 +346,7 @@ void TestForm1::otherSerialDevicesFollowTheComEntries()
     QCOMPARE(form.portChoice().device, usb);
 }
 
-void TestForm1::onlyAMouseClickIntoTheTargetFieldRunsText1Click()
+void TestForm1::typingANameRunsNoText1ClickAMouseClickDoes()
 {
     Form1 form;
     int clicks = 0;
@@ -347,6 +362,131 @@ void TestForm1::onlyAMouseClickIntoTheTargetFieldRunsText1Click()
 
     QTest::mouseClick(form.Text1, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+}
+
+void TestForm1::keysThatChooseTheTarget_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("text"); // the field's text afterwards
+
+    QTest::newRow("Enter, empty field") << "" << int(Qt::Key_Return) << 0 << 1 << "";
+    QTest::newRow("Enter after a typed name")
+        << "ti92.rom" << int(Qt::Key_Return) << 0 << 1 << "ti92.rom";
+    QTest::newRow("keypad Enter") << "ti92.rom" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                  << 1 << "ti92.rom";
+    QTest::newRow("Space, empty field: not typed") << "" << int(Qt::Key_Space) << 0 << 1 << "";
+    QTest::newRow("Space within a name is text") << "my" << int(Qt::Key_Space) << 0 << 0 << "my ";
+    QTest::newRow("Ctrl+Enter") << "" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << "";
+}
+
+void TestForm1::keysThatChooseTheTarget()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+    QFETCH(QString, text);
+    Form1 form;
+    int ran = 0;
+    form.setHandlers({}, [&ran] { ++ran; }, {});
+    QVERIFY(showActive(form));
+    form.Text1->setFocus();
+    QTest::keyClicks(form.Text1, typed);
+
+    QTest::keyClick(form.Text1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(ran, clicks);
+    QCOMPARE(form.Text1->text(), text);
+}
+
+void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+    ScriptedPrompts prompts;
+    GuiProgram program(prompts, [](int) {});
+    Form1& form = program.form1();
+    QVERIFY(showActive(form));
+    form.cboPort->setCurrentIndex(0);
+    form.List1->setCurrentRow(0);
+    for (int press = 0; press < 3; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(form.Text1, target);
+
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QCOMPARE(program.lastDump().end, DumpResult::End::Refused);
+    QCOMPARE(prompts.lastBoxText(),
+             QStringLiteral("Choose a target file. Click the target field, or press Enter in it, "
+                            "to choose the file the ROM goes into."));
+
+    // Enter in the field opens the file dialog, as a click does.
+    prompts.setNextFile(target);
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QCOMPARE(prompts.dialogs().size(), 1);
+    QCOMPARE(form.targetName(), target);
+    QVERIFY(program.files().isOpen(1));
+}
+
+void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
+{
+    const int far = ::posix_openpt(O_RDWR | O_NOCTTY); // a calculator that never sends
+    QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(far));
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
+    GuiProgram program(prompts, [](int) {});
+    Form1& form = program.form1();
+    form.addPortEntries({device});
+    QVERIFY(showActive(form));
+    form.cboPort->setCurrentIndex(form.cboPort->findText(device));
+    form.List1->setCurrentRow(0);
+    QTest::mouseClick(form.Text1, Qt::LeftButton);
+    form.Command1->setFocus();
+
+    bool disabledMeanwhile = false;
+    QTimer::singleShot(300, [&] {
+        disabledMeanwhile = !form.Command1->isEnabled() && !form.Text1->isEnabled();
+        QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
+        ::close(far);                                  // the calculator hangs up
+    });
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QVERIFY(disabledMeanwhile);
+    QCOMPARE(prompts.dialogs().size(), 1);
+    QCOMPARE(program.lastDump().end, DumpResult::End::TransferFailed);
+    // Back on the main window: both usable again, the focus where the user left it.
+    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(form.Text1->isEnabled());
+    QCOMPARE(form.focusWidget(), form.Command1);
+}
+
+void TestForm1::theProgressWindowBelongsToTheMainWindow()
+{
+    ScriptedPrompts prompts;
+    auto program = std::make_unique<GuiProgram>(prompts, [](int) {});
+    Form1& form1 = program->form1();
+    form1.show();
+    program->form2().show();
+    Form2& form2 = program->form2().form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+
+    // A tool window of the main window: it stays above it and comes to the front with it.
+    QCOMPARE(form2.parentWidget(), &form1);
+    QVERIFY(form2.isWindow());
+    QCOMPARE(form2.windowType(), Qt::Tool);
+    QCOMPARE(form2.windowHandle()->transientParent(), form1.windowHandle());
+    // Where it opens is the window system's choice.
+    QVERIFY(!form2.testAttribute(Qt::WA_Moved));
+
+    // Both windows go with the program, each once.
+    QSignalSpy gone(&form2, &QObject::destroyed);
+    program.reset();
+    QCOMPARE(gone.size(), 1);
 }
 
 QTEST_MAIN(TestForm1)

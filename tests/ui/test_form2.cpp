@@ -1,9 +1,11 @@
+#include "Form1.h"
 #include "Form2.h"
 #include "Form2Parts.h"
 #include "ProgressBar.h"
 #include "Twips.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -120,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(form.ErrorText->text(), u"ErrorText");
         for (QLabel* empty : {form.Label1, form.Label2, form.Label4, form.Label5})
             QVERIFY(empty->text().isEmpty());
-        QCOMPARE(form.font(), QFont());
+        QCOMPARE(form.font(), Form1().font()); // the same narrow font in both windows
     }
 
     void tick_data()
@@ -225,6 +227,38 @@ private Q_SLOTS:
         QCOMPARE(bar.value(), static_cast<int>(size));
         bar.setValue(0); // the next dump starts from an empty bar
         QCOMPARE(bar.value(), 0);
+    }
+
+    void theBarOnScreenFollowsBlockByBlock()
+    {
+        Form2 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ProgressBar& bar = *form.ProgressBar1;
+        const float size = 2097152;
+        bar.setMax(size);
+        // The window's edge cuts the bar's last row off.
+        const QRect shown = bar.geometry() & form.rect();
+        const auto onScreen = [&] {
+            return form.screen()
+                ->grabWindow(form.winId(), shown.x(), shown.y(), shown.width(), shown.height())
+                .toImage();
+        };
+        const auto drawn = [&] {
+            return bar.grab(shown.translated(-bar.pos()))
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        // Block by block through the first twentieth, pumping events after each as the
+        // dump does: the screen must show what the bar draws for the value it holds
+        // (which trails the position by less than a pixel).
+        int blocks = 0;
+        for (float position = 7; position < size / 20; position += 7) {
+            bar.setValue(position);
+            QCoreApplication::processEvents();
+            if (++blocks % 64 == 0)
+                QVERIFY2(onScreen() == drawn(), qPrintable(QString::number(position)));
+        }
     }
 
     void closingEndsTheProgram()
