@@ -1,25 +1,19 @@
 #include "Form1.h"
 
-#include "SerialControl.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSerialPortInfo>
 
 #include <initializer_list>
 #include <utility>
 
 namespace {
-
-constexpr int kComPorts = 4;
 
 // The layout is measured for a small narrow sans at 8.25 points; where that font is
 // missing a condensed one keeps the captions inside their fixed boxes.
@@ -43,17 +37,6 @@ QFont captionFont()
     return font;
 }
 
-// Whether a system port is one of COM 1..4, which have entries of their own.
-bool isComPort(const QString& location)
-{
-    const QString name = QFileInfo(location).fileName();
-    for (int port = 1; port <= kComPorts; ++port) {
-        if (name == QFileInfo(SerialControl::portNameFor(port)).fileName())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
@@ -67,15 +50,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Text1 = new QLineEdit(this);
     Twips::place(Text1, 1680, 1920, 3015, 285);
 
-    cboPort = new QComboBox(this);
-    cboPort->setEditable(false);
-    for (int port = 1; port <= kComPorts; ++port)
-        cboPort->addItem(QStringLiteral("COM %1").arg(port), port);
-    QStringList locations;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        locations.append(info.systemLocation());
-    addPortEntries(locations);
-    cboPort->setCurrentIndex(-1);
+    cboPort = new PortComboBox(this);
     Twips::place(cboPort, 120, 960, 1425, 315);
 
     List1 = new QListWidget(this);
@@ -133,18 +108,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
-void Form1::addPortEntries(const QStringList& systemLocations)
-{
-    QStringList extra;
-    for (const QString& location : systemLocations) {
-        if (!isComPort(location) && cboPort->findData(location) < 0 && !extra.contains(location))
-            extra.append(location);
-    }
-    extra.sort();
-    for (const QString& location : extra)
-        cboPort->addItem(location, location);
-}
-
 void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
                         std::function<QString()> workFileName)
 {
@@ -191,6 +154,7 @@ QString Form1::workFileName() const
 void Form1::setDumpRunning(bool running)
 {
     m_dumpRunning = running;
+    cboPort->setDumpRunning(running);
     // The target is read again when unpacking starts; it must not change meanwhile.
     Text1->setReadOnly(running);
 }

@@ -283,7 +283,7 @@ void TestForm1::choicesReachTheDump()
     GuiProgram program(prompts, [](int) {});
     Form1& form = program.form1();
     if (!device.isEmpty())
-        form.addPortEntries({device});
+        form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
     QVERIFY(showActive(form));
 
     QTest::mouseClick(form.Text1, Qt::LeftButton);
@@ -311,7 +311,10 @@ void TestForm1::otherSerialDevicesFollowTheComEntries()
 {
     Form1 form;
     const QString usb = QStringLiteral("/dev/ttyUSB0");
-    form.addPortEntries({SerialControl::portNameFor(1), usb, SerialControl::portNameFor(4), usb});
+    form.cboPort->setPortSource([usb] {
+        return QList<PortFacts>{
+            {SerialControl::portNameFor(1)}, {usb}, {SerialControl::portNameFor(4)}, {usb}};
+    });
 
     for (int index = 0; index < 4; ++index)
         QCOMPARE(form.cboPort->itemText(index), QStringLiteral("COM %1").arg(index + 1));
