@@ -40,17 +40,12 @@ LowLatencySwitch systemLowLatencySwitch()
 LowLatencyMode::LowLatencyMode(int fd, LowLatencySwitch driver)
     : m_fd(fd), m_driver(std::move(driver))
 {
+    // A driver that lacks the switch or refuses it keeps its own setting: the link
+    // works without it, only slower on some adapters.
     bool on = false;
-    if ((m_error = m_driver.read(m_fd, on)) != 0)
+    if (m_driver.read(m_fd, on) != 0 || on)
         return;
-    if (on) {
-        m_outcome = Outcome::AlreadyOn;
-        return;
-    }
-    if ((m_error = m_driver.write(m_fd, true)) != 0)
-        return;
-    m_outcome = Outcome::Switched;
-    m_switchedOn = true;
+    m_switchedOn = m_driver.write(m_fd, true) == 0;
 }
 
 LowLatencyMode::~LowLatencyMode()

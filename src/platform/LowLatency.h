@@ -21,19 +21,14 @@ LowLatencySwitch systemLowLatencySwitch();
 // Asks the driver of an open port to hand over received bytes at once: a USB serial
 // adapter otherwise holds short bursts for its latency timer (16 ms by default), once
 // for every block and once for every reply. The earlier setting comes back when this
-// ends. A driver without the switch (a pseudo-terminal, a plain UART) is normal.
+// ends. A driver without the switch (a pseudo-terminal, for one) is normal.
 class LowLatencyMode final
 {
 public:
-    enum class Outcome { Switched, AlreadyOn, NotSupported };
-
     LowLatencyMode(int fd, LowLatencySwitch driver);
-    ~LowLatencyMode(); // gives the earlier setting back
+    ~LowLatencyMode(); // gives the earlier setting back, if it was changed
     LowLatencyMode(const LowLatencyMode&) = delete;
     LowLatencyMode& operator=(const LowLatencyMode&) = delete;
-
-    Outcome outcome() const { return m_outcome; }
-    int error() const { return m_error; } // why it is not supported
 
     // The device was closed under us: its descriptor may already name another file.
     void forget() { m_switchedOn = false; }
@@ -41,8 +36,6 @@ public:
 private:
     int m_fd;
     LowLatencySwitch m_driver;
-    Outcome m_outcome = Outcome::NotSupported;
-    int m_error = 0;
     bool m_switchedOn = false;
 };
 

@@ -3,6 +3,7 @@
 #include "LatencyNotice.h"
 #include "LowLatency.h"
 #include "PortCommands.h"
+#include "PortFixtures.h"
 #include "PtyLine.h"
 #include "SerialControl.h"
 #include "SystemPorts.h"
@@ -16,20 +17,13 @@
 
 #include <cstdio>
 
-Q_DECLARE_METATYPE(PortFacts)
-
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr int kProcessTimeoutMs = 120000;
 
-const PortFacts kFtdi{QStringLiteral("/dev/ttyUSB0"),
-                      QStringLiteral("FT232R USB UART"),
-                      QStringLiteral("FTDI"),
-                      QStringLiteral("A50285BI"),
-                      0x0403,
-                      0x6001};
+const PortFacts kFtdi = ftdiAdapter();
 
 // What a function printed to a stream.
 class Capture final
@@ -94,9 +88,8 @@ private Q_SLOTS:
             << QList<PortFacts>{{QStringLiteral("/dev/ttyACM0"), QStringLiteral("USB Serial")},
                                 kFtdi,
                                 {SerialControl::portNameFor(2)}}
-            << (SerialControl::portNameFor(2) +
-                "\n/dev/ttyACM0 \u2014 USB Serial\n"
-                "/dev/ttyUSB0 \u2014 FT232R USB UART, FTDI (0403:6001), serial A50285BI\n")
+            << (SerialControl::portNameFor(2) + "\n/dev/ttyACM0 \u2014 USB Serial\n" + kFtdiLabel +
+                "\n")
                    .toUtf8()
             << QByteArray();
     }

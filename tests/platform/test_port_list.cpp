@@ -1,17 +1,10 @@
+#include "PortFixtures.h"
 #include "PortList.h"
 #include "SerialControl.h"
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(PortFacts)
-
 namespace {
-
-PortFacts ftdi(const QString& path, const QString& serial = QStringLiteral("A50285BI"))
-{
-    return {path,  QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"), serial, 0x0403,
-            0x6001};
-}
 
 QStringList locations(const QList<PortFacts>& ports)
 {
@@ -34,7 +27,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         const QString usb = QStringLiteral("/dev/ttyUSB0");
         QTest::newRow("everything known")
-            << ftdi(usb)
+            << ftdiAdapter(usb)
             << QStringLiteral(
                    "/dev/ttyUSB0 \u2014 FT232R USB UART, FTDI (0403:6001), serial A50285BI");
         QTest::newRow("nothing known") << PortFacts{usb} << usb;
@@ -100,9 +93,9 @@ private Q_SLOTS:
         QFETCH(QString, serial);
         QFETCH(QStringList, found);
         const QList<PortFacts> system = {
-            ftdi(QStringLiteral("/dev/ttyUSB3"), QStringLiteral("SAME")),
-            ftdi(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("A1")),
-            ftdi(QStringLiteral("/dev/ttyUSB2"), QStringLiteral("SAME")),
+            ftdiAdapter(QStringLiteral("/dev/ttyUSB3"), QStringLiteral("SAME")),
+            ftdiAdapter(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("A1")),
+            ftdiAdapter(QStringLiteral("/dev/ttyUSB2"), QStringLiteral("SAME")),
             {QStringLiteral("/dev/ttyACM0")}};
         QCOMPARE(locations(portsWithSerialNumber(system, serial)), found);
     }

@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "GuiProgram.h"
+#include "PortFixtures.h"
 #include "PortList.h"
 #include "ScriptedPrompts.h"
 #include "SerialControl.h"
@@ -9,8 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-
-Q_DECLARE_METATYPE(PortFacts)
 
 namespace {
 
@@ -30,9 +29,10 @@ QStringList deviceEntries(const QComboBox& box)
     return entries;
 }
 
+// Opens the list as the user does, with a click on the box.
 void openAndClose(QComboBox& box)
 {
-    box.showPopup();
+    QTest::mouseClick(&box, Qt::LeftButton);
     QVERIFY(box.view()->isVisible());
     box.hidePopup();
 }
@@ -52,27 +52,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<int>("choice"); // the port choice after the list opened
 
-        const PortFacts ftdi{QStringLiteral("/dev/ttyUSB0"),
-                             QStringLiteral("FT232R USB UART"),
-                             QStringLiteral("FTDI"),
-                             QStringLiteral("A50285BI"),
-                             0x0403,
-                             0x6001};
-        const QString ftdiLabel = QStringLiteral(
-            "/dev/ttyUSB0 \u2014 FT232R USB UART, FTDI (0403:6001), serial A50285BI");
+        const PortFacts ftdi = ftdiAdapter();
         const PortFacts acm{QStringLiteral("/dev/ttyACM0"), QStringLiteral("USB Serial")};
 
         QTest::newRow("no extra ports")
             << QList<PortFacts>{} << "COM 2" << QList<PortFacts>{} << QStringList{} << 1;
         QTest::newRow("one adapter plugged in later")
             << QList<PortFacts>{} << "" << QList<PortFacts>{ftdi}
-            << QStringList{ftdiLabel + " | /dev/ttyUSB0"} << -1;
+            << QStringList{kFtdiLabel + " | /dev/ttyUSB0"} << -1;
         QTest::newRow("the chosen adapter vanishes")
-            << QList<PortFacts>{ftdi} << ftdiLabel << QList<PortFacts>{} << QStringList{} << -1;
+            << QList<PortFacts>{ftdi} << kFtdiLabel << QList<PortFacts>{} << QStringList{} << -1;
         QTest::newRow("the chosen adapter stays chosen when another arrives before it")
-            << QList<PortFacts>{ftdi} << ftdiLabel << QList<PortFacts>{ftdi, acm}
+            << QList<PortFacts>{ftdi} << kFtdiLabel << QList<PortFacts>{ftdi, acm}
             << QStringList{"/dev/ttyACM0" + kDash + "USB Serial | /dev/ttyACM0",
-                           ftdiLabel + " | /dev/ttyUSB0"}
+                           kFtdiLabel + " | /dev/ttyUSB0"}
             << 5;
         QTest::newRow("two adapters with the same description")
             << QList<PortFacts>{} << ""
@@ -134,6 +127,8 @@ private Q_SLOTS:
         form.cboPort->setPortSource([&system] { return system; });
         form.cboPort->setCurrentIndex(kComPorts);
         form.List1->setCurrentRow(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         system.clear();
         openAndClose(*form.cboPort);
 
@@ -166,12 +161,7 @@ private Q_SLOTS:
     void aLongLabelIsReadableInTheOpenList()
     {
         Form1 form;
-        const PortFacts ftdi{QStringLiteral("/dev/ttyUSB0"),
-                             QStringLiteral("FT232R USB UART"),
-                             QStringLiteral("FTDI"),
-                             QStringLiteral("A50285BI"),
-                             0x0403,
-                             0x6001};
+        const PortFacts ftdi = ftdiAdapter();
         form.cboPort->setPortSource([ftdi] { return QList<PortFacts>{ftdi}; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
