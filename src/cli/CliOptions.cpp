@@ -30,7 +30,9 @@ QString description()
                "blocks and is deleted once the image is complete; an existing target is\n"
                "replaced.\n\n"
                "  brevin-cli --port COM1 --size 1 --output ti92.rom\n"
-               "  brevin-cli --from-work ti92.tmp --size 1 --output ti92.rom\n\n") +
+               "  brevin-cli --port serial:A50285BI --size 2 --output ti92.rom\n"
+               "  brevin-cli --from-work ti92.tmp --size 1 --output ti92.rom\n"
+               "  brevin-cli --list-ports\n\n") +
            exitCodeTable();
 }
 
@@ -62,9 +64,11 @@ ParsedOptions parseOptions(const QStringList& arguments)
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("COM1..COM4, or a device such as /dev/ttyUSB0."),
-                                  QStringLiteral("port"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("COM1..COM4, a device such as /dev/ttyUSB0, or serial:<number> "
+                       "for the adapter with that serial number."),
+        QStringLiteral("port"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("ROM size: 1 (1 MB, ROM v1.x) or 2 (2 MB, v2.x)."),
                                   QStringLiteral("1|2"));
@@ -78,7 +82,10 @@ ParsedOptions parseOptions(const QStringList& arguments)
         QStringLiteral("from-work"),
         QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
         QStringLiteral("file"));
-    parser.addOptions({port, size, output, replace, fromWork});
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("Print the serial ports found, one a line, with what they are."));
+    parser.addOptions({port, size, output, replace, fromWork, listPorts});
 
     if (!parser.parse(arguments))
         return {std::nullopt, usageError(parser.errorText())};
@@ -91,6 +98,15 @@ ParsedOptions parseOptions(const QStringList& arguments)
                                              .arg(parser.positionalArguments().first()))};
 
     CliOptions options;
+    if (parser.isSet(listPorts)) {
+        for (const auto& other : {port, size, output, replace, fromWork}) {
+            if (parser.isSet(other))
+                return {std::nullopt, usageError(QStringLiteral("--list-ports takes no other "
+                                                                "options"))};
+        }
+        options.mode = CliOptions::Mode::ListPorts;
+        return {options, ExitCode::Success};
+    }
     options.replace = parser.isSet(replace);
     if (parser.isSet(fromWork)) {
         if (parser.isSet(port) || options.replace)
@@ -103,6 +119,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
         if (!choice)
             return {std::nullopt, usageError(QStringLiteral("--port is missing"))};
         options.port = *choice;
+        if (const QString prefix = QStringLiteral("serial:"); choice->device.startsWith(prefix)) {
+            options.serialNumber = choice->device.mid(prefix.size());
+            if (options.serialNumber.isEmpty())
+                return {std::nullopt, usageError(QStringLiteral("--port serial: needs a serial "
+                                                                "number"))};
+        }
     }
 
     const QString sizeText = parser.value(size);

@@ -10,12 +10,13 @@
 // What the command line asks for.
 struct CliOptions
 {
-    enum class Mode { Dump, Recover };
+    enum class Mode { Dump, Recover, ListPorts };
     Mode mode = Mode::Dump;
     PortChoice port;
-    int sizeChoice = -1; // 0 for 1 MB, 1 for 2 MB
-    QString target;      // absolute
-    QString workFile;    // only for Mode::Recover: the work file given by the user
+    QString serialNumber; // --port serial:XYZ; the port is looked up before the dump
+    int sizeChoice = -1;  // 0 for 1 MB, 1 for 2 MB
+    QString target;       // absolute
+    QString workFile;     // only for Mode::Recover: the work file given by the user
     bool replace = false;
 };
 

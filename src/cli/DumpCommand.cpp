@@ -8,6 +8,7 @@
 #include "ExitCodes.h"
 #include "FileSystem.h"
 #include "ImageReport.h"
+#include "LatencyNotice.h"
 #include "PlatformFailure.h"
 #include "SignalEnd.h"
 #include "WorkFileSetUp.h"
@@ -55,6 +56,7 @@ void tellWhatWasKept(CliSession& session, const QString& workFile, qint64 accept
 int runDump(const CliOptions& options, bool interactive, bool live)
 {
     CliSession session(interactive, live);
+    noteSlowAdapter(session.port, session.output);
     const WorkFileSetUp workFile =
         setUpWorkFile(session.files, session.prompts, options.target, options.replace);
     if (workFile.exitCode != ExitCode::Success) {

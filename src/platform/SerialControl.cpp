@@ -93,8 +93,19 @@ void SerialControl::setPortOpen(bool open)
     // pseudo-terminal) simply has none to raise, which is no failure.
     m_port.setDataTerminalReady(true);
     m_port.setRequestToSend(true);
+    requestLowLatency();
     m_port.clearError();
     m_failure.clear();
+    Q_EMIT portOpened();
+}
+
+void SerialControl::requestLowLatency()
+{
+#ifdef Q_OS_UNIX
+    if (m_lowLatency) // left from a port that closed on its own: its descriptor is gone
+        m_lowLatency->forget();
+    m_lowLatency.emplace(m_port.handle(), m_lowLatencySwitch);
+#endif
 }
 
 bool SerialControl::portOpen() const
@@ -170,6 +181,10 @@ bool SerialControl::waitForInput(std::chrono::milliseconds timeout)
 
 void SerialControl::release()
 {
+    // The driver's setting goes back while the descriptor is still this port's.
+    if (m_lowLatency && !m_port.isOpen())
+        m_lowLatency->forget();
+    m_lowLatency.reset();
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

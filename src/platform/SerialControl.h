@@ -1,11 +1,14 @@
 #pragma once
 
+#include "LowLatency.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // The serial control: port choice, line settings, open, non-blocking reads and
 // writes. Every failure of the port raises PlatformFailure with the port's own
@@ -40,8 +43,15 @@ public:
     // Closes the port if it is open, whatever state it is in.
     void release();
 
+    // How the driver's low-latency mode is asked for and given back (a test's fake).
+    void setLowLatencySwitch(LowLatencySwitch driver) { m_lowLatencySwitch = std::move(driver); }
+
+Q_SIGNALS:
+    void portOpened();
+
 private:
     void throwIfFailed();
+    void requestLowLatency();
     qsizetype writeDirectly(const QByteArray& bytes); // how many bytes went out
 
     QSerialPort m_port;
@@ -49,4 +59,6 @@ private:
     QString m_device;
     int m_inputLen = 0;
     QString m_failure;
+    LowLatencySwitch m_lowLatencySwitch = systemLowLatencySwitch();
+    std::optional<LowLatencyMode> m_lowLatency; // while the port is open
 };

@@ -1,12 +1,9 @@
 #include "Form1.h"
 
-#include "SerialControl.h"
 #include "SmallFont.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +11,11 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSerialPortInfo>
 
 #include <initializer_list>
 #include <utility>
 
 namespace {
-
-constexpr int kComPorts = 4;
 
 QFont captionFont()
 {
@@ -30,17 +24,6 @@ QFont captionFont()
     // Slightly closer words keep the longest caption inside its box with the stand-in.
     font.setWordSpacing(-1);
     return font;
-}
-
-// Whether a system port is one of COM 1..4, which have entries of their own.
-bool isComPort(const QString& location)
-{
-    const QString name = QFileInfo(location).fileName();
-    for (int port = 1; port <= kComPorts; ++port) {
-        if (name == QFileInfo(SerialControl::portNameFor(port)).fileName())
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -56,15 +39,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Text1 = new QLineEdit(this);
     Twips::place(Text1, 1680, 1920, 3015, 285);
 
-    cboPort = new QComboBox(this);
-    cboPort->setEditable(false);
-    for (int port = 1; port <= kComPorts; ++port)
-        cboPort->addItem(QStringLiteral("COM %1").arg(port), port);
-    QStringList locations;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        locations.append(info.systemLocation());
-    addPortEntries(locations);
-    cboPort->setCurrentIndex(-1);
+    cboPort = new PortComboBox(this);
     Twips::place(cboPort, 120, 960, 1425, 315);
 
     List1 = new QListWidget(this);
@@ -122,18 +97,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
-void Form1::addPortEntries(const QStringList& systemLocations)
-{
-    QStringList extra;
-    for (const QString& location : systemLocations) {
-        if (!isComPort(location) && cboPort->findData(location) < 0 && !extra.contains(location))
-            extra.append(location);
-    }
-    extra.sort();
-    for (const QString& location : extra)
-        cboPort->addItem(location, location);
-}
-
 void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
                         std::function<QString()> workFileName)
 {
@@ -180,6 +143,7 @@ QString Form1::workFileName() const
 void Form1::setDumpRunning(bool running)
 {
     m_dumpRunning = running;
+    cboPort->setDumpRunning(running);
     // The start button and the target field look disabled while a dump runs, so a click
     // on them is not silently ignored; the target is read again when unpacking starts
     // and must not change meanwhile.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChoiceParts.h"
+#include "PortComboBox.h"
 #include "TargetSelection.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -24,7 +24,7 @@ public:
     explicit Form1(QWidget* parent = nullptr);
 
     QLineEdit* Text1 = nullptr;
-    QComboBox* cboPort = nullptr;
+    PortComboBox* cboPort = nullptr;
     QListWidget* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLabel* Label5 = nullptr;
@@ -36,9 +36,6 @@ public:
     // What the two clicks run, and where the work file name is kept.
     void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
                      std::function<QString()> workFileName);
-
-    // Adds entries after COM 1..4 for other serial devices, named by their path.
-    void addPortEntries(const QStringList& systemLocations);
 
     void Command1_Click();
     void Text1_Click();

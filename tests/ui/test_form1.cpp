@@ -295,7 +295,7 @@ void TestForm1::choicesReachTheDump()
     GuiProgram program(prompts, [](int) {});
     Form1& form = program.form1();
     if (!device.isEmpty())
-        form.addPortEntries({device});
+        form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
     QVERIFY(showActive(form));
 
     QTest::mouseClick(form.Text1, Qt::LeftButton);
@@ -326,7 +326,10 @@ void TestForm1::otherSerialDevicesFollowTheComEntries()
 {
     Form1 form;
     const QString usb = QStringLiteral("/dev/ttyUSB0");
-    form.addPortEntries({SerialControl::portNameFor(1), usb, SerialControl::portNameFor(4), usb});
+    form.cboPort->setPortSource([usb] {
+        return QList<PortFacts>{
+            {SerialControl::portNameFor(1)}, {usb}, {SerialControl::portNameFor(4)}, {usb}};
+    });
 
     for (int index = 0; index < 4; ++index)
         QCOMPARE(form.cboPort->itemText(index), QStringLiteral("COM %1").arg(index + 1));
@@ -441,7 +444,7 @@ void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
     prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
     GuiProgram program(prompts, [](int) {});
     Form1& form = program.form1();
-    form.addPortEntries({device});
+    form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
     QVERIFY(showActive(form));
     form.cboPort->setCurrentIndex(form.cboPort->findText(device));
     form.List1->setCurrentRow(0);

@@ -1,0 +1,37 @@
+#include "CliMain.h"
+
+#include "CliOptions.h"
+#include "DumpCommand.h"
+#include "ExitCodes.h"
+#include "PortCommands.h"
+#include "RecoveryCommand.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+int runCli(const QStringList& arguments, const PortSource& ports)
+{
+    const ParsedOptions parsed = parseOptions(arguments);
+    if (!parsed.options)
+        return parsed.exitCode;
+    CliOptions options = *parsed.options;
+    const bool live = ::isatty(STDERR_FILENO) == 1;
+    switch (options.mode) {
+    case CliOptions::Mode::ListPorts:
+        return listPorts(ports(), stdout, stderr);
+    case CliOptions::Mode::Recover:
+        return runRecovery(options, live);
+    case CliOptions::Mode::Dump:
+        break;
+    }
+    if (!options.serialNumber.isEmpty()) {
+        // Looked up now, so a re-plugged adapter is found under whatever name it got.
+        const SerialLookup lookup = portWithSerialNumber(ports(), options.serialNumber);
+        if (!lookup.port) {
+            std::fprintf(stderr, "brevin-cli: %s\n", qPrintable(lookup.error));
+            return ExitCode::PortOrFile;
+        }
+        options.port = *lookup.port;
+    }
+    return runDump(options, ::isatty(STDIN_FILENO) == 1, live);
+}

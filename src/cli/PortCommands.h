@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ChoiceParts.h"
+#include "PortList.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+// --list-ports: every port found, one a line, as the window's port list names them.
+// Returns the exit code.
+int listPorts(const QList<PortFacts>& ports, std::FILE* out, std::FILE* err);
+
+// --port serial:XYZ: the one port with that serial number, or nothing with the reason.
+struct SerialLookup
+{
+    std::optional<PortChoice> port;
+    QString error;
+};
+SerialLookup portWithSerialNumber(const QList<PortFacts>& ports, const QString& serialNumber);
