@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "ExitCodes.h"
+#include "VersionText.h"
 #include "WorkFileName.h"
 
 #include <QCommandLineParser>
@@ -84,8 +85,10 @@ ParsedOptions parseOptions(const QStringList& arguments)
         return {std::nullopt, usageError(parser.errorText())};
     if (parser.isSet(help))
         parser.showHelp(ExitCode::Success);
-    if (parser.isSet(version))
-        parser.showVersion();
+    if (parser.isSet(version)) {
+        std::fputs(qPrintable(versionText(QStringLiteral("brevin-cli"))), stdout);
+        return {std::nullopt, ExitCode::Success};
+    }
     if (!parser.positionalArguments().isEmpty())
         return {std::nullopt, usageError(QStringLiteral("unexpected argument \"%1\"")
                                              .arg(parser.positionalArguments().first()))};
