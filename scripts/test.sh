@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds brevin and runs every test: the suite in a
-# normal build, the suite again under AddressSanitizer and UBSan, and each fuzz
-# target for a minute. --quick runs the normal suite only.
+# normal build, the Debian package built, checked, installed and removed again, the
+# suite again under AddressSanitizer and UBSan, and each fuzz target for a minute.
+# --quick runs the normal suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,8 @@ scripts/setup.sh
 scripts/build.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600)
 [[ ${1:-} == --quick ]] && exit 0
+
+scripts/package-test.sh
 
 scripts/sanitize.sh
 scripts/fuzz.sh 60

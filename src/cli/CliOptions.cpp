@@ -2,6 +2,7 @@
 
 #include "ExitCodes.h"
 #include "UsableTarget.h"
+#include "VersionText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -91,8 +92,10 @@ ParsedOptions parseOptions(const QStringList& arguments)
         return {std::nullopt, usageError(parser.errorText())};
     if (parser.isSet(help))
         parser.showHelp(ExitCode::Success);
-    if (parser.isSet(version))
-        parser.showVersion();
+    if (parser.isSet(version)) {
+        std::fputs(qPrintable(versionText(QStringLiteral("brevin-cli"))), stdout);
+        return {std::nullopt, ExitCode::Success};
+    }
     if (!parser.positionalArguments().isEmpty())
         return {std::nullopt, usageError(QStringLiteral("unexpected argument \"%1\"")
                                              .arg(parser.positionalArguments().first()))};

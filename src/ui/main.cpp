@@ -1,13 +1,22 @@
+#include "GuiOptions.h"
 #include "GuiProgram.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
+    if (const auto answered = answerHelpOrVersion(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
+    if (const auto refused = refuseLeftOverArguments(QApplication::arguments()))
+        return *refused;
     QApplication::setApplicationName(applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(BREVIN_VERSION));
+    // Ties the windows to the installed menu entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral(BREVIN_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(BREVIN_APP_ID)));
 
     WidgetPrompts prompts;
     GuiProgram program(prompts, [](int exitCode) { QCoreApplication::exit(exitCode); });

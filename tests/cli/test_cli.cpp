@@ -144,6 +144,18 @@ private Q_SLOTS:
             QVERIFY(TestFiles::read(work) == *after);
     }
 
+    void versionNamesTheLicence()
+    {
+        QProcess cli;
+        start(cli, QStringLiteral("--version"), {}, {});
+        const CliRun run = finish(cli);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("brevin-cli " BREVIN_VERSION "\nCopyright"),
+                 run.out.constData());
+        QVERIFY(run.out.contains("License GPL-3.0-or-later"));
+        QVERIFY(run.err.isEmpty());
+    }
+
     void aCleanDumpGivesTheImage()
     {
         QTemporaryDir dir;

@@ -55,6 +55,8 @@ void paintTitle(QPainter& painter)
     painter.drawText(QPointF(11, 43), QStringLiteral("copies a TI-92's ROM into a file"));
 }
 
+void paintPlug(QPainter& painter);
+
 // The cable runs from the calculator's link port down to a nine-pin plug.
 void paintCable(QPainter& painter)
 {
@@ -65,7 +67,12 @@ void paintCable(QPainter& painter)
     painter.drawPath(cable);
     painter.setPen(QPen(QColor(0x6a, 0x6e, 0x78), 1.2, Qt::SolidLine, Qt::RoundCap));
     painter.drawPath(cable.translated(0, -1));
+    paintPlug(painter);
+}
 
+// A nine-pin plug facing left; the cable enters it at (172, 73).
+void paintPlug(QPainter& painter)
+{
     painter.setPen(QPen(QColor(0x3a, 0x3e, 0x46), 1));
     painter.setBrush(QColor(0x8d, 0x93, 0x9c));
     painter.drawRoundedRect(QRectF(160, 66, 14, 14), 2, 2);
@@ -144,7 +151,67 @@ void paintCalculator(QPainter& painter)
     paintKeys(painter, body);
 }
 
+// The icon's tile: the banner's light ground and dark panel apart by its orange line.
+void paintIconTile(QPainter& painter)
+{
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(12, 12, 232, 232), 40, 40);
+    QLinearGradient light(0, 12, 0, 244);
+    light.setColorAt(0, QColor(0xe4, 0xed, 0xf7));
+    light.setColorAt(1, QColor(0xf2, 0xf4, 0xf7));
+    painter.fillPath(tile, light);
+
+    // Shapes are cut to the tile rather than clipped: SVG output keeps no clipping.
+    const auto rightOf = [](qreal shift) {
+        QPainterPath part;
+        part.moveTo(150 + shift, 0);
+        part.lineTo(256, 0);
+        part.lineTo(256, 256);
+        part.lineTo(88 + shift, 256);
+        part.closeSubpath();
+        return part;
+    };
+    QLinearGradient dark(0, 12, 0, 244);
+    dark.setColorAt(0, kPanelTop);
+    dark.setColorAt(1, kPanelBottom);
+    painter.fillPath(tile.intersected(rightOf(3)), dark);
+    painter.fillPath(tile.intersected(rightOf(-3).subtracted(rightOf(3))),
+                     QColor(0xf0, 0xa8, 0x30));
+}
+
+// The banner's cable from the calculator down to the plug, drawn for the icon's scale.
+void paintIconCable(QPainter& painter)
+{
+    QPainterPath cable;
+    cable.moveTo(70, 74);
+    cable.cubicTo(30, 72, 24, 150, 66, 176);
+    cable.cubicTo(88, 190, 128, 206, 98, 206);
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x24), 9, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(cable);
+    painter.setPen(QPen(QColor(0x6a, 0x6e, 0x78), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(cable.translated(0, -2));
+}
+
 } // namespace
+
+void paintIcon(QPainter& painter)
+{
+    paintIconTile(painter);
+    paintIconCable(painter);
+
+    painter.save();
+    painter.translate(-280, 45.4);
+    painter.scale(2.2, 2.2);
+    paintPlug(painter);
+    painter.restore();
+
+    painter.save();
+    painter.translate(-331.5, 26.25);
+    painter.scale(1.75, 1.75);
+    paintCalculator(painter);
+    painter.restore();
+}
 
 QImage paintBanner()
 {
