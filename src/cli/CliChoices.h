@@ -1,26 +1,26 @@
 #pragma once
 
-#include "ChoiceParts.h"
+#include "DumpChoices.h"
 
 // The dump choices as the command line gave them.
-class CliChoices final : public ChoiceParts
+class CliChoices final : public DumpChoices
 {
 public:
-    CliChoices(PortChoice port, int size, QString target, QString work)
+    CliChoices(PortChoice port, SizeChoice size, QString target, QString work)
         : m_port(std::move(port)), m_size(size), m_target(std::move(target)),
           m_work(std::move(work))
     {
     }
 
     PortChoice portChoice() const override { return m_port; }
-    int sizeChoice() const override { return m_size; }
+    SizeChoice sizeChoice() const override { return m_size; }
     QString targetName() const override { return m_target; }
     QString workFileName() const override { return m_work; }
     void setDumpRunning(bool) override {}
 
 private:
     PortChoice m_port;
-    int m_size;
+    SizeChoice m_size;
     QString m_target;
     QString m_work;
 };

@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <unistd.h>
 
-int runCli(const QStringList& arguments, const PortSource& ports)
+CliOutcome runCli(const QStringList& arguments, const PortSource& ports)
 {
     const ParsedOptions parsed = parseOptions(arguments);
     if (!parsed.options)
-        return parsed.exitCode;
+        return parsed.outcome;
     CliOptions options = *parsed.options;
     const bool live = ::isatty(STDERR_FILENO) == 1;
     switch (options.mode) {
     case CliOptions::Mode::ListPorts:
-        return listPorts(ports(), stdout, stderr);
+        return {listPorts(ports(), stdout, stderr), {}};
     case CliOptions::Mode::Recover:
         return runRecovery(options, live);
     case CliOptions::Mode::Dump:
@@ -27,10 +27,8 @@ int runCli(const QStringList& arguments, const PortSource& ports)
     if (!options.serialNumber.isEmpty()) {
         // Looked up now, so a re-plugged adapter is found under whatever name it got.
         const SerialLookup lookup = portWithSerialNumber(ports(), options.serialNumber);
-        if (!lookup.port) {
-            std::fprintf(stderr, "brevin-cli: %s\n", qPrintable(lookup.error));
-            return ExitCode::PortOrFile;
-        }
+        if (!lookup.port)
+            return CliOutcome::failure(ExitCode::PortOrFile, lookup.error);
         options.port = *lookup.port;
     }
     return runDump(options, ::isatty(STDIN_FILENO) == 1, live);

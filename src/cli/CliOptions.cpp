@@ -13,15 +13,6 @@
 
 namespace {
 
-// Device entries follow the four COM entries, as in the window's port list.
-constexpr int kDeviceEntry = 4;
-
-int usageError(const QString& message)
-{
-    std::fprintf(stderr, "brevin-cli: %s\nTry brevin-cli --help.\n", qPrintable(message));
-    return ExitCode::Usage;
-}
-
 QString description()
 {
     return QStringLiteral(
@@ -55,8 +46,8 @@ std::optional<PortChoice> portChoiceFor(const QString& text)
     if (text.trimmed().isEmpty())
         return std::nullopt;
     if (const auto match = com.match(text.trimmed()); match.hasMatch())
-        return PortChoice{match.captured(1).toInt() - 1, {}};
-    return PortChoice{kDeviceEntry, text};
+        return PortChoice::com(match.captured(1).toInt());
+    return PortChoice::device(text);
 }
 
 ParsedOptions parseOptions(const QStringList& arguments)
@@ -89,63 +80,67 @@ ParsedOptions parseOptions(const QStringList& arguments)
     parser.addOptions({port, size, output, replace, fromWork, listPorts});
 
     if (!parser.parse(arguments))
-        return {std::nullopt, usageError(parser.errorText())};
+        return {std::nullopt, CliOutcome::usage(parser.errorText())};
     if (parser.isSet(help))
         parser.showHelp(ExitCode::Success);
     if (parser.isSet(version)) {
         std::fputs(qPrintable(versionText(QStringLiteral("brevin-cli"))), stdout);
-        return {std::nullopt, ExitCode::Success};
+        return {std::nullopt, {}};
     }
     if (!parser.positionalArguments().isEmpty())
-        return {std::nullopt, usageError(QStringLiteral("unexpected argument \"%1\"")
-                                             .arg(parser.positionalArguments().first()))};
+        return {std::nullopt, CliOutcome::usage(QStringLiteral("unexpected argument \"%1\"")
+                                                    .arg(parser.positionalArguments().first()))};
 
     CliOptions options;
     if (parser.isSet(listPorts)) {
         for (const auto& other : {port, size, output, replace, fromWork}) {
             if (parser.isSet(other))
-                return {std::nullopt, usageError(QStringLiteral("--list-ports takes no other "
-                                                                "options"))};
+                return {std::nullopt,
+                        CliOutcome::usage(QStringLiteral("--list-ports takes no other "
+                                                         "options"))};
         }
         options.mode = CliOptions::Mode::ListPorts;
-        return {options, ExitCode::Success};
+        return {options, {}};
     }
     options.replace = parser.isSet(replace);
     if (parser.isSet(fromWork)) {
         if (parser.isSet(port) || options.replace)
-            return {std::nullopt,
-                    usageError(QStringLiteral("--from-work takes only --size and --output"))};
+            return {std::nullopt, CliOutcome::usage(QStringLiteral(
+                                      "--from-work takes only --size and --output"))};
         options.mode = CliOptions::Mode::Recover;
         options.workFile = QFileInfo(parser.value(fromWork)).absoluteFilePath();
     } else {
         const auto choice = portChoiceFor(parser.value(port));
         if (!choice)
-            return {std::nullopt, usageError(QStringLiteral("--port is missing"))};
+            return {std::nullopt, CliOutcome::usage(QStringLiteral("--port is missing"))};
         options.port = *choice;
-        if (const QString prefix = QStringLiteral("serial:"); choice->device.startsWith(prefix)) {
-            options.serialNumber = choice->device.mid(prefix.size());
+        if (const QString prefix = QStringLiteral("serial:");
+            choice->devicePath().startsWith(prefix)) {
+            options.serialNumber = choice->devicePath().mid(prefix.size());
             if (options.serialNumber.isEmpty())
-                return {std::nullopt, usageError(QStringLiteral("--port serial: needs a serial "
-                                                                "number"))};
+                return {std::nullopt,
+                        CliOutcome::usage(QStringLiteral("--port serial: needs a serial "
+                                                         "number"))};
         }
     }
 
     const QString sizeText = parser.value(size);
     if (sizeText != QLatin1String("1") && sizeText != QLatin1String("2"))
-        return {std::nullopt, usageError(QStringLiteral("--size takes 1 or 2"))};
-    options.sizeChoice = sizeText.toInt() - 1;
+        return {std::nullopt, CliOutcome::usage(QStringLiteral("--size takes 1 or 2"))};
+    options.sizeChoice = sizeText == QLatin1String("1") ? SizeChoice::RomV1 : SizeChoice::RomV2;
 
     if (parser.value(output).isEmpty())
-        return {std::nullopt, usageError(QStringLiteral("--output is missing"))};
+        return {std::nullopt, CliOutcome::usage(QStringLiteral("--output is missing"))};
     options.target = QFileInfo(parser.value(output)).absoluteFilePath();
     const auto unusable = options.mode == CliOptions::Mode::Dump ? unusableTarget : unusableImage;
     // The name as typed first: a short one, or one ending in "/", would otherwise pass
     // as part of its folder.
     for (const QString& name : {parser.value(output), options.target}) {
         if (const auto refusal = unusable(name))
-            return {std::nullopt, usageError(*refusal)};
+            return {std::nullopt, CliOutcome::usage(*refusal)};
     }
     if (options.mode == CliOptions::Mode::Recover && sameFile(options.target, options.workFile))
-        return {std::nullopt, usageError(QStringLiteral("the output cannot be the work file"))};
-    return {options, ExitCode::Success};
+        return {std::nullopt,
+                CliOutcome::usage(QStringLiteral("the output cannot be the work file"))};
+    return {options, {}};
 }

@@ -5,73 +5,102 @@
 #include "CliOptions.h"
 #include "CliSession.h"
 #include "DumpDriver.h"
-#include "ExitCodes.h"
 #include "FileSystem.h"
 #include "ImageReport.h"
 #include "LatencyNotice.h"
 #include "PlatformFailure.h"
 #include "SignalEnd.h"
-#include "WorkFileSetUp.h"
+#include "SystemTexts.h"
+#include "WorkFile.h"
+#include "WorkFileName.h"
 
 #include <QFileInfo>
 
 namespace {
 
-void fail(CliSession& session, const QString& message)
+// The target's work file, opened as file 1.
+struct OpenedWorkFile
 {
-    session.output.line(QStringLiteral("brevin-cli: ") + message);
+    QString name;
+    CliOutcome outcome;
+    bool startedEmpty = false; // created or replaced, so no earlier blocks are in it
+};
+
+// An existing work file is replaced when replace is given, otherwise the replace
+// question decides; off a terminal it is answered Cancel, and nothing is done.
+OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool replace)
+{
+    OpenedWorkFile workFile{workFileNameFor(target), {}};
+    try {
+        const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
+            return replace ? Answer::Yes
+                           : session.prompts.messageBox(SystemText::replaceQuestion(target),
+                                                        MessageStyle::YesNoCancelQuestion);
+        });
+        if (start == WorkFileStart::Cancelled)
+            workFile.outcome = CliOutcome::failure(
+                ExitCode::Usage, QStringLiteral("The work file %1 exists. Give --replace to start "
+                                                "afresh, or unpack it with --from-work if it is "
+                                                "complete.")
+                                     .arg(workFile.name));
+        workFile.startedEmpty = start == WorkFileStart::Fresh;
+    } catch (const PlatformFailure& failure) {
+        workFile.outcome = CliOutcome::failure(
+            ExitCode::PortOrFile, workFile.name + QStringLiteral(": ") + failure.description());
+    }
+    return workFile;
 }
 
 // A work file this run created and no block reached stands only in the next run's way.
-void dropUnusedWorkFile(CliSession& session, const WorkFileSetUp& workFile)
+// Says why when it stays.
+QString dropUnusedWorkFile(const OpenedWorkFile& workFile)
 {
     const QFileInfo info(workFile.name);
     if (!workFile.startedEmpty || !info.exists() || info.size() != 0)
-        return;
+        return {};
     try {
         FileSystem::remove(workFile.name);
     } catch (const PlatformFailure& failure) {
-        fail(session, workFile.name + QStringLiteral(": ") + failure.description());
+        return workFile.name + QStringLiteral(": ") + failure.description();
     }
+    return {};
 }
 
 // Counts this run's blocks: earlier ones stay only where this run's agreed with them.
-void tellWhatWasKept(CliSession& session, const QString& workFile, qint64 accepted)
+QString whatWasKept(const QString& workFile, qint64 accepted)
 {
     const qint64 held = QFileInfo(workFile).size() / BlockProtocol::kPayloadLength;
     if (held == 0)
-        return;
+        return {};
     QString kept = QStringLiteral("the %1 blocks this run accepted").arg(accepted);
     if (accepted == 0)
         kept = QStringLiteral("its %1 earlier blocks; this run accepted none").arg(held);
     else if (held > accepted)
         kept += QStringLiteral(" and %1 earlier blocks after them, which this run's blocks matched")
                     .arg(held - accepted);
-    fail(session,
-         QStringLiteral("no image was written; the work file %1 keeps %2.").arg(workFile, kept));
+    return QStringLiteral("no image was written; the work file %1 keeps %2.").arg(workFile, kept);
 }
 
 } // namespace
 
-int runDump(const CliOptions& options, bool interactive, bool live)
+CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
 {
     CliSession session(interactive, live);
     noteSlowAdapter(session.port, session.output);
-    const WorkFileSetUp workFile =
-        setUpWorkFile(session.files, session.prompts, options.target, options.replace);
-    if (workFile.exitCode != ExitCode::Success) {
-        fail(session, workFile.message);
-        return workFile.exitCode;
-    }
+    const OpenedWorkFile workFile = openWorkFileOf(session, options.target, options.replace);
+    if (!workFile.outcome.succeeded())
+        return workFile.outcome;
 
     QString error;
     // Kept to the end: a late Ctrl-C must not kill a finished dump while it reports the image.
     auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
     if (!signalEnd) {
         session.files.closeAll();
-        dropUnusedWorkFile(session, workFile);
-        fail(session, QStringLiteral("cannot watch for Ctrl-C: ") + error);
-        return ExitCode::PortOrFile;
+        const QString dropped = dropUnusedWorkFile(workFile);
+        return CliOutcome::failure(
+            ExitCode::PortOrFile,
+            QStringLiteral("cannot watch for Ctrl-C: ") + error +
+                (dropped.isEmpty() ? QString() : QStringLiteral("; ") + dropped));
     }
     CliChoices choices(options.port, options.sizeChoice, options.target, workFile.name);
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
@@ -80,20 +109,16 @@ int runDump(const CliOptions& options, bool interactive, bool live)
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
 
+    if (result.end == DumpResult::End::Succeeded)
+        return reportImage(options.target, stdout);
     // An interruption ends with the code the signal handler gave the program's end.
     const int exitCode =
         result.end == DumpResult::End::Interrupted ? session.quitCode : exitCodeFor(result);
-    if (exitCode != ExitCode::Success) {
-        dropUnusedWorkFile(session, workFile);
-        if (result.end == DumpResult::End::Interrupted)
-            session.output.line(QStringLiteral("Interrupted."));
-        if (result.end != DumpResult::End::CompletionFailed)
-            tellWhatWasKept(session, workFile.name, result.acceptedBlocks);
-        return exitCode;
-    }
-    if (const int code = reportImage(options.target, stdout, error); code != ExitCode::Success) {
-        fail(session, error);
-        return code;
-    }
-    return ExitCode::Success;
+    if (result.end == DumpResult::End::Interrupted)
+        session.output.line(QStringLiteral("Interrupted."));
+    // An empty work file is removed, so at most one of the two has something to say.
+    QString said = dropUnusedWorkFile(workFile);
+    if (said.isEmpty() && result.end != DumpResult::End::CompletionFailed)
+        said = whatWasKept(workFile.name, result.acceptedBlocks);
+    return CliOutcome::failure(exitCode, said);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CliOutcome.h"
+
 #include <QString>
 
 #include <cstdio>
 
-// Prints the image's path, size and SHA-256 to out. Returns the exit code: the
-// image may still fail to be read back.
-int reportImage(const QString& path, std::FILE* out, QString& error);
+// Prints the image's path, size and SHA-256 to out. The image may still fail to be
+// read back.
+CliOutcome reportImage(const QString& path, std::FILE* out);

@@ -35,6 +35,6 @@ SerialLookup portWithSerialNumber(const QList<PortFacts>& ports, const QString& 
     }
     const QString device = found.first().systemLocation;
     if (const int com = comNumberOf(device); com > 0)
-        return {PortChoice{com - 1, {}}, {}};
-    return {PortChoice{kComPorts, device}, {}};
+        return {PortChoice::com(com), {}};
+    return {PortChoice::device(device), {}};
 }

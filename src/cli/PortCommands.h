@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChoiceParts.h"
+#include "DumpChoices.h"
 #include "PortList.h"
 
 #include <QString>

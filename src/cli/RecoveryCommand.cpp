@@ -2,82 +2,71 @@
 
 #include "CliOptions.h"
 #include "CliSession.h"
-#include "ExitCodes.h"
+#include "DumpFailure.h"
+#include "DumpFiles.h"
 #include "ImageReport.h"
 #include "PlatformFailure.h"
 #include "SignalEnd.h"
+#include "SystemTexts.h"
 #include "Unpacker.h"
 
 #include <QFileInfo>
 
 namespace {
 
-constexpr int kWorkFile = 1;
-constexpr int kImageFile = 2;
-constexpr float kOneMegabyte = 1048576;
-constexpr float kTwoMegabytes = 2097152;
-
-int fail(CliSession& session, const QString& text, int exitCode)
+// Reported as the dump reports a failed unpacking; a half-written image is dropped.
+CliOutcome unpackFailed(CliSession& session, const QString& text)
 {
-    session.files.closeAll(); // a half-written image is dropped
-    session.prompts.messageBox(text, MessageStyle::Plain, QStringLiteral("Error !"));
-    return exitCode;
+    session.files.closeAll();
+    session.prompts.messageBox(text, MessageStyle::Plain, SystemText::errorTitle());
+    return CliOutcome::failure(ExitCode::Unpack, {});
 }
 
-// Opening a missing file would create it; the work file must already be there.
-int openGivenWorkFile(CliSession& session, const QString& name)
+CliOutcome unpack(CliSession& session, const CliOptions& options)
 {
-    if (!QFileInfo(name).isFile())
-        return fail(session, name + QStringLiteral(": no such work file"), ExitCode::PortOrFile);
-    session.files.open(kWorkFile, name);
-    return ExitCode::Success;
-}
-
-int unpack(CliSession& session, const CliOptions& options)
-{
+    // Opening a missing file would create it; the work file must already be there.
+    if (!QFileInfo(options.workFile).isFile())
+        return CliOutcome::failure(ExitCode::PortOrFile,
+                                   options.workFile + QStringLiteral(": no such work file"));
     try {
-        if (const int code = openGivenWorkFile(session, options.workFile);
-            code != ExitCode::Success)
-            return code;
+        session.files.open(DumpFiles::kWorkFile, options.workFile);
     } catch (const PlatformFailure& failure) {
-        return fail(session, failure.description(), ExitCode::PortOrFile);
+        return CliOutcome::failure(ExitCode::PortOrFile,
+                                   options.workFile + QStringLiteral(": ") + failure.description());
     }
-    session.progress.setImageSize(options.sizeChoice == 0 ? kOneMegabyte : kTwoMegabytes);
+    session.progress.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice)));
     try {
         Unpacker unpacker(session.files, session.progress, session.pump);
         bool connected = true;
         unpacker.unpack(options.target, connected);
-        // Not Unpacker::complete: that would delete the user's work file.
-        session.files.close(kWorkFile);
-        session.files.close(kImageFile);
+        unpacker.complete(options.workFile, Unpacker::WorkFile::Kept);
     } catch (const PlatformFailure& failure) {
-        return fail(session, failure.description(), ExitCode::Unpack);
+        return unpackFailed(session, failure.description());
     } catch (const DumpFailure&) {
-        return fail(session, session.progress.errorText(), ExitCode::Unpack);
+        return unpackFailed(session, session.progress.errorText());
     } catch (const ProgramEnded&) {
         session.output.line(QStringLiteral("Interrupted."));
-        return session.quitCode;
+        return CliOutcome::failure(session.quitCode, {});
     }
-    session.prompts.messageBox(QStringLiteral("Brevin done successfully."), MessageStyle::Plain,
-                               QStringLiteral("Done !"));
-    return ExitCode::Success;
+    session.prompts.messageBox(SystemText::done(), MessageStyle::Plain, SystemText::doneTitle());
+    return {};
 }
 
 } // namespace
 
-int runRecovery(const CliOptions& options, bool live)
+CliOutcome runRecovery(const CliOptions& options, bool live)
 {
     CliSession session(false, live);
     QString error;
     const auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
     if (!signalEnd)
-        return fail(session, QStringLiteral("cannot watch for Ctrl-C: ") + error,
-                    ExitCode::PortOrFile);
-    if (const int code = unpack(session, options); code != ExitCode::Success)
-        return code;
-    if (const int code = reportImage(options.target, stdout, error); code != ExitCode::Success)
-        return fail(session, error, code);
+        return CliOutcome::failure(ExitCode::PortOrFile,
+                                   QStringLiteral("cannot watch for Ctrl-C: ") + error);
+    if (const CliOutcome unpacked = unpack(session, options); !unpacked.succeeded())
+        return unpacked;
+    if (const CliOutcome reported = reportImage(options.target, stdout); !reported.succeeded())
+        return reported;
     std::fprintf(stdout, "kept: %s\n", qPrintable(options.workFile));
     std::fflush(stdout);
-    return ExitCode::Success;
+    return {};
 }

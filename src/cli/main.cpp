@@ -3,10 +3,15 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVIN_VERSION));
-    return runCli(QCoreApplication::arguments(), systemPorts);
+    const CliOutcome outcome = runCli(QCoreApplication::arguments(), systemPorts);
+    if (!outcome.message.isEmpty())
+        std::fprintf(stderr, "brevin-cli: %s\n", qPrintable(outcome.message));
+    return outcome.exitCode;
 }

@@ -2,25 +2,25 @@
 
 #include "BinaryFiles.h"
 #include "BlockLink.h"
-#include "ChoiceParts.h"
+#include "DumpChoices.h"
+#include "DumpFailure.h"
 #include "PlatformFailure.h"
 #include "ProgramEnd.h"
 #include "ProgressParts.h"
 #include "Prompts.h"
 #include "SerialControl.h"
+#include "SystemTexts.h"
 #include "Unpacker.h"
 #include "UsableTarget.h"
 
 namespace {
 
-constexpr int kWorkFile = 1;
-constexpr float kOneMegabyte = 1048576;
-constexpr float kTwoMegabytes = 2097152;
+using DumpFiles::kWorkFile;
 
 class RunningFlag final
 {
 public:
-    RunningFlag(bool& running, ChoiceParts& choices) : m_running(running), m_choices(choices)
+    RunningFlag(bool& running, DumpChoices& choices) : m_running(running), m_choices(choices)
     {
         m_running = true;
         m_choices.setDumpRunning(true);
@@ -35,7 +35,7 @@ public:
 
 private:
     bool& m_running;
-    ChoiceParts& m_choices;
+    DumpChoices& m_choices;
 };
 
 } // namespace
@@ -75,8 +75,8 @@ DumpResult DumpDriver::run()
         unpacker.unpack(m_parts.choices.targetName(), connected);
         stage = Stage::Completion;
         unpacker.complete(m_parts.choices.workFileName());
-        m_parts.prompts.messageBox(QStringLiteral("Brevin done successfully."), MessageStyle::Plain,
-                                   QStringLiteral("Done !"));
+        m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
+                                   SystemText::doneTitle());
         m_parts.programEnd.end(0);
         return {DumpResult::End::Succeeded, {}, false};
     } catch (const PlatformFailure& failure) {
@@ -92,17 +92,14 @@ DumpResult DumpDriver::run()
 
 bool DumpDriver::validate()
 {
-    const PortChoice port = m_parts.choices.portChoice();
-    const int size = m_parts.choices.sizeChoice();
-    if (port.index == -1 || size == -1) {
-        return refuse(size == -1 ? QStringLiteral("Please choose a ROM size.")
-                                 : QStringLiteral("Select your COM port."));
-    }
+    const bool sizeChosen = m_parts.choices.sizeChoice() != SizeChoice::None;
+    if (!m_parts.choices.portChoice().isChosen() || !sizeChosen)
+        return refuse(sizeChosen ? SystemText::choosePort() : SystemText::chooseSize());
     const QString target = m_parts.choices.targetName();
     // Without an open work file (a failure report closed it) the target must be
     // chosen again before blocks can be kept.
     if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile)) {
-        const QString choose = QStringLiteral("Choose a target file.");
+        const QString choose = SystemText::chooseTarget();
         // A name stands in the field (typed, or left by that report) without its work file.
         return refuse(target.isEmpty() ? choose
                                        : choose + QStringLiteral(" Click the target field, or "
@@ -123,13 +120,13 @@ bool DumpDriver::refuse(const QString& text)
 void DumpDriver::setUpPort()
 {
     const PortChoice port = m_parts.choices.portChoice();
-    if (port.device.isEmpty())
-        m_parts.port.setCommPort(port.index + 1);
+    if (port.devicePath().isEmpty())
+        m_parts.port.setCommPort(port.comNumber());
     else
-        m_parts.port.setDevice(port.device);
+        m_parts.port.setDevice(port.devicePath());
     m_parts.port.setSettings(QStringLiteral("9600,N,8,1"));
     m_parts.port.setPortOpen(true);
-    m_parts.progress.setStatus(QStringLiteral("Please run kelvane on your TI92"));
+    m_parts.progress.setStatus(SystemText::waitingForCalculator());
     m_parts.port.setInputLen(1);
 }
 
@@ -139,7 +136,7 @@ void DumpDriver::setUpProgress()
     // Every dump counts its blocks from 0; a position left over from an earlier dump
     // would end the transfer early and truncate the image.
     progress.setPosition(0);
-    progress.setImageSize(m_parts.choices.sizeChoice() == 0 ? kOneMegabyte : kTwoMegabytes);
+    progress.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice())));
     progress.setElapsedMax(1000000);
     progress.setElapsed(0);
     progress.setPositionMin(0);
@@ -181,14 +178,28 @@ DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText,
     if (m_parts.files.freeFile() == 2)
         m_parts.files.close(kWorkFile);
     const QString text = platformText.value_or(m_parts.progress.errorText());
-    m_parts.prompts.messageBox(text, MessageStyle::Plain, QStringLiteral("Error !"));
+    m_parts.prompts.messageBox(text, MessageStyle::Plain, SystemText::errorTitle());
     if (connected)
         m_parts.programEnd.end(1);
     else
         m_parts.port.release(); // a retry must be able to open it again
 
-    static constexpr DumpResult::End kEnds[] = {
-        DumpResult::End::Refused, DumpResult::End::PortFailed, DumpResult::End::TransferFailed,
-        DumpResult::End::UnpackFailed, DumpResult::End::CompletionFailed};
-    return {kEnds[static_cast<int>(stage)], text, platformText.has_value()};
+    return {endAfter(stage), text, platformText.has_value()};
+}
+
+DumpResult::End DumpDriver::endAfter(Stage stage)
+{
+    switch (stage) {
+    case Stage::Validation:
+        return DumpResult::End::Refused;
+    case Stage::Port:
+        return DumpResult::End::PortFailed;
+    case Stage::Transfer:
+        return DumpResult::End::TransferFailed;
+    case Stage::Unpack:
+        return DumpResult::End::UnpackFailed;
+    case Stage::Completion:
+        return DumpResult::End::CompletionFailed;
+    }
+    return DumpResult::End::TransferFailed;
 }

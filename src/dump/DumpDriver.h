@@ -7,7 +7,7 @@
 #include <optional>
 
 class BinaryFiles;
-class ChoiceParts;
+class DumpChoices;
 class EventPump;
 class ProgramEnd;
 class ProgressParts;
@@ -42,7 +42,7 @@ struct DumpParts
     EventPump& pump;
     ProgramEnd& programEnd;
     ProgressParts& progress;
-    ChoiceParts& choices;
+    DumpChoices& choices;
 };
 
 // The start button's work: check the choices, open the port, receive every block,
@@ -66,6 +66,7 @@ private:
     DumpResult failureReport(const std::optional<QString>& platformText, bool connected,
                              Stage stage);
     bool refuse(const QString& text);
+    static DumpResult::End endAfter(Stage stage); // how a failure report at stage ends
 
     DumpParts m_parts;
     LinkSettings m_settings;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemTexts.h"
+
 #include <QString>
 
 // The dump's progress state. In the windows it lives in the progress window's own
@@ -60,7 +62,7 @@ private:
     float m_positionMin = 0;
     float m_elapsed = 0;
     float m_elapsedMax = 100;
-    QString m_errorText = QStringLiteral("ErrorText");
+    QString m_errorText = SystemText::errorTextAtLoad();
     QString m_status;
     bool m_clockOn = false;
     bool m_shown = false;

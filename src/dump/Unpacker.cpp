@@ -1,18 +1,21 @@
 #include "Unpacker.h"
 
 #include "BinaryFiles.h"
+#include "DumpFailure.h"
+#include "DumpFiles.h"
 #include "FileSystem.h"
 #include "PlatformFailure.h"
 #include "ProgramEnd.h"
 #include "ProgressParts.h"
 #include "SevenBit.h"
+#include "SystemTexts.h"
 
 #include <QElapsedTimer>
 
 namespace {
 
-constexpr int kWorkFile = 1;
-constexpr int kImageFile = 2;
+using DumpFiles::kImageFile;
+using DumpFiles::kWorkFile;
 constexpr qint64 kChunk = 16 * 1024;
 constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps ticking
 
@@ -27,7 +30,7 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
 {
     m_progress.setElapsedMax(1000000);
     m_progress.setElapsed(0);
-    m_progress.setStatus(QStringLiteral("Converting..."));
+    m_progress.setStatus(SystemText::converting());
     m_progress.setPosition(1);
     m_pump.pumpOnce();
 
@@ -67,9 +70,10 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     connected = false;
 }
 
-void Unpacker::complete(const QString& workFileName)
+void Unpacker::complete(const QString& workFileName, WorkFile after)
 {
     m_files.close(kWorkFile);
     m_files.close(kImageFile);
-    FileSystem::remove(workFileName);
+    if (after == WorkFile::Deleted)
+        FileSystem::remove(workFileName);
 }

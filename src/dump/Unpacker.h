@@ -19,18 +19,15 @@ public:
     // reason in the error text); a byte without bit 7 fails as an overflow.
     void unpack(const QString& targetName, bool& connected);
 
+    // What becomes of the work file once the image is in place.
+    enum class WorkFile { Deleted, Kept };
+
     // Closes the work file and the image, which puts the image in place, then deletes
-    // the work file.
-    void complete(const QString& workFileName);
+    // the work file unless it is to be kept (one the user named for unpacking).
+    void complete(const QString& workFileName, WorkFile after = WorkFile::Deleted);
 
 private:
     BinaryFiles& m_files;
     ProgressParts& m_progress;
     EventPump& m_pump;
-};
-
-// Thrown when the dump itself detected a failure; the progress state's error text
-// says what went wrong.
-struct DumpFailure final
-{
 };

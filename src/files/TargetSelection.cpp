@@ -1,20 +1,12 @@
 #include "TargetSelection.h"
 
 #include "BinaryFiles.h"
-#include "FileSystem.h"
+#include "DumpFiles.h"
 #include "PlatformFailure.h"
+#include "SystemTexts.h"
 #include "UsableTarget.h"
+#include "WorkFile.h"
 #include "WorkFileName.h"
-
-namespace {
-constexpr int kWorkFile = 1;
-}
-
-void openWorkFile(BinaryFiles& files, const QString& name)
-{
-    files.openRewriting(kWorkFile, name);
-    files.put(kWorkFile, 1, {});
-}
 
 TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1)
     : m_prompts(prompts), m_files(files), m_text1(text1)
@@ -46,21 +38,13 @@ TargetSelection::Pass TargetSelection::runPass()
     const QString& workName = m_commonDialog1.fileName;
     // An earlier choice's work file must not take this target's blocks, nor be deleted
     // in its place: from here the open work file, if any, is this name's.
-    m_files.close(kWorkFile);
+    m_files.close(DumpFiles::kWorkFile);
 
-    int answer = 0;
-    if (!FileSystem::lookUp(workName).isEmpty()) {
-        answer = m_prompts.messageBox(QStringLiteral("Replace existing file - ") + m_text1.text() +
-                                          QStringLiteral("?"),
-                                      MessageStyle::YesNoCancelQuestion);
-    }
-    if (answer == Answer::Cancel)
-        return Pass::Again;
-    if (answer == Answer::Yes)
-        FileSystem::remove(workName);
-
-    openWorkFile(m_files, workName);
-    return Pass::Done;
+    const WorkFileStart start = startWorkFile(m_files, workName, [this] {
+        return m_prompts.messageBox(SystemText::replaceQuestion(m_text1.text()),
+                                    MessageStyle::YesNoCancelQuestion);
+    });
+    return start == WorkFileStart::Cancelled ? Pass::Again : Pass::Done;
 }
 
 void TargetSelection::showFailureNotice(const QString& description)

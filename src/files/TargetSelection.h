@@ -15,11 +15,6 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
-// Opens name as the work file, file 1, positioned so the first payload lands at
-// position 1; earlier contents stay only as long as the payloads agree with them.
-// Raises PlatformFailure.
-void openWorkFile(BinaryFiles& files, const QString& name);
-
 // Choosing the target file and opening its work file.
 class TargetSelection final
 {

@@ -39,8 +39,3 @@ public:
     // The chosen file's full name, or nothing when the user cancelled.
     virtual std::optional<QString> showOpen(const OpenDialogSettings& settings) = 0;
 };
-
-inline QString applicationTitle()
-{
-    return QStringLiteral("Brevin");
-}

@@ -120,14 +120,16 @@ void Form1::Text1_Click()
 PortChoice Form1::portChoice() const
 {
     const int index = cboPort->currentIndex();
+    if (index < 0)
+        return {};
     if (index < kComPorts)
-        return {index, {}};
-    return {index, cboPort->itemData(index).toString()};
+        return PortChoice::com(index + 1);
+    return PortChoice::device(cboPort->itemData(index).toString());
 }
 
-int Form1::sizeChoice() const
+SizeChoice Form1::sizeChoice() const
 {
-    return List1->currentRow();
+    return sizeChoiceAt(List1->currentRow());
 }
 
 QString Form1::targetName() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChoiceParts.h"
+#include "DumpChoices.h"
 #include "PortComboBox.h"
 #include "TargetSelection.h"
 
@@ -16,7 +16,7 @@ class QListWidget;
 class QPushButton;
 
 // The main window: the port, the ROM size, the target file and the start button.
-class Form1 final : public QWidget, public ChoiceParts, public TextPart
+class Form1 final : public QWidget, public DumpChoices, public TextPart
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ public:
     void Form_Terminate(); // the window is torn down: the program ends
 
     PortChoice portChoice() const override;
-    int sizeChoice() const override;
+    SizeChoice sizeChoice() const override;
     QString targetName() const override;
     QString workFileName() const override;
     void setDumpRunning(bool running) override;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ProgressBar.h"
 #include "SmallFont.h"
+#include "SystemTexts.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -50,7 +51,7 @@ Form2::Form2(QWidget* parent)
     Twips::place(Label4, 2160, 360, 2535, 255);
     Label3 = new QLabel(QStringLiteral("Time elapsed : "), this);
     Twips::place(Label3, 2160, 0, 1335, 255);
-    ErrorText = new QLabel(QStringLiteral("ErrorText"), this);
+    ErrorText = new QLabel(SystemText::errorTextAtLoad(), this);
     Twips::place(ErrorText, 960, 0, 15, 135);
     Label2 = new QLabel(this);
     Twips::place(Label2, 120, 360, 1935, 255);

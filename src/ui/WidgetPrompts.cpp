@@ -1,5 +1,7 @@
 #include "WidgetPrompts.h"
 
+#include "SystemTexts.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,7 +9,7 @@
 int WidgetPrompts::messageBox(const QString& text, int style, const QString& title)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    box.setWindowTitle(title.isEmpty() ? SystemText::applicationTitle() : title);
     box.setText(text);
     switch (style) {
     case MessageStyle::YesNoCancelQuestion:

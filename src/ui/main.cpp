@@ -1,5 +1,6 @@
 #include "GuiOptions.h"
 #include "GuiProgram.h"
+#include "SystemTexts.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (const auto refused = refuseLeftOverArguments(QApplication::arguments()))
         return *refused;
-    QApplication::setApplicationName(applicationTitle());
+    QApplication::setApplicationName(SystemText::applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(BREVIN_VERSION));
     // Ties the windows to the installed menu entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral(BREVIN_APP_ID));

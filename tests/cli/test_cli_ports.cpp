@@ -138,10 +138,9 @@ private Q_SLOTS:
         twin2.serialNumber = QStringLiteral("SAME");
         const SerialLookup found = portWithSerialNumber({twin1, kFtdi, com1, twin2}, serial);
         QCOMPARE(found.port.has_value(), index >= 0);
-        if (found.port) {
-            QCOMPARE(found.port->index, index);
-            QCOMPARE(found.port->device, device);
-        }
+        if (found.port)
+            QVERIFY(*found.port ==
+                    (device.isEmpty() ? PortChoice::com(index + 1) : PortChoice::device(device)));
         QCOMPARE(found.error, error);
     }
 
@@ -217,11 +216,12 @@ private Q_SLOTS:
         };
         const QString target = dir.filePath(QStringLiteral("ti92.rom"));
 
-        const int exitCode = runCli({QStringLiteral("brevin-cli"), QStringLiteral("--port"),
-                                     QStringLiteral("serial:SIM-92"), QStringLiteral("--size"),
-                                     QStringLiteral("1"), QStringLiteral("--output"), target},
-                                    ports);
-        QCOMPARE(exitCode, 0);
+        const CliOutcome outcome =
+            runCli({QStringLiteral("brevin-cli"), QStringLiteral("--port"),
+                    QStringLiteral("serial:SIM-92"), QStringLiteral("--size"), QStringLiteral("1"),
+                    QStringLiteral("--output"), target},
+                   ports);
+        QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(lookUps, 1);
         QVERIFY(calculator.imageAccepted());
         QVERIFY(TestFiles::read(target) == options.image);

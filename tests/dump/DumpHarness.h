@@ -2,28 +2,28 @@
 
 #include "BinaryFiles.h"
 #include "CalculatorSimulator.h"
-#include "ChoiceParts.h"
+#include "DumpChoices.h"
 #include "DumpDriver.h"
 #include "ProgramEnd.h"
 #include "ProgressParts.h"
 #include "ScriptedPrompts.h"
 #include "SerialControl.h"
-#include "TargetSelection.h"
+#include "WorkFile.h"
 
 #include <QTemporaryDir>
 
 // The user's choices without a window.
-class PlainChoices final : public ChoiceParts
+class PlainChoices final : public DumpChoices
 {
 public:
     PortChoice port;
-    int size = -1;
+    SizeChoice size = SizeChoice::None;
     QString target;
     QString work;
     bool running = false;
 
     PortChoice portChoice() const override { return port; }
-    int sizeChoice() const override { return size; }
+    SizeChoice sizeChoice() const override { return size; }
     QString targetName() const override { return target; }
     QString workFileName() const override { return work; }
     void setDumpRunning(bool isRunning) override { running = isRunning; }
@@ -45,16 +45,16 @@ struct DumpHarness
     std::unique_ptr<CalculatorSimulator> calculator;
 
     // Chooses device, size and target, and opens the work file as the window would.
-    void choose(const QString& device, int size)
+    void choose(const QString& device, SizeChoice size)
     {
-        choices.port = {4, device};
+        choices.port = PortChoice::device(device);
         choices.size = size;
         choices.target = dir.filePath(QStringLiteral("ti92.rom"));
         choices.work = dir.filePath(QStringLiteral("ti92.tmp"));
         openWorkFile(files, choices.work);
     }
 
-    bool startCalculator(SimulatorOptions options, int size)
+    bool startCalculator(SimulatorOptions options, SizeChoice size)
     {
         calculator = std::make_unique<CalculatorSimulator>(std::move(options));
         if (!calculator->start())

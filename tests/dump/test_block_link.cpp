@@ -20,7 +20,7 @@ struct Exchange
     bool start(SimulatorOptions options)
     {
         options.image = kImage;
-        if (!harness.startCalculator(std::move(options), 0))
+        if (!harness.startCalculator(std::move(options), SizeChoice::RomV1))
             return false;
         harness.port.setDevice(harness.calculator->ptyPath());
         harness.port.setSettings(QStringLiteral("9600,N,8,1"));

@@ -54,8 +54,8 @@ private Q_SLOTS:
         DumpHarness dump;
         if (workOpen)
             openWorkFile(dump.files, dump.dir.filePath(QStringLiteral("t.tmp")));
-        dump.choices.port = {port, {}};
-        dump.choices.size = size;
+        dump.choices.port = port < 0 ? PortChoice() : PortChoice::com(port + 1);
+        dump.choices.size = sizeChoiceAt(size);
         dump.choices.target = target;
 
         const DumpResult result = dump.run();
@@ -70,7 +70,7 @@ private Q_SLOTS:
     void aTargetTypedOverTheWorkFileIsRefused()
     {
         DumpHarness dump;
-        dump.choose(QStringLiteral("/dev/null"), 0);
+        dump.choose(QStringLiteral("/dev/null"), SizeChoice::RomV1);
         dump.choices.target = dump.choices.work;
         QCOMPARE(dump.run().end, DumpResult::End::Refused);
         QVERIFY(TestFiles::exists(dump.choices.work));
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void aPortThatCannotBeOpenedReturnsToTheWindow()
     {
         DumpHarness dump;
-        dump.choose(QStringLiteral("/dev/brevin-no-such-port"), 0);
+        dump.choose(QStringLiteral("/dev/brevin-no-such-port"), SizeChoice::RomV1);
         const DumpResult result = dump.run();
         QCOMPARE(result.end, DumpResult::End::PortFailed);
         QVERIFY(result.platformFailure);
@@ -95,7 +95,7 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
         options.wrongReplyAt = 3;
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         dump.progress.setPosition(500000); // left over from an earlier dump
 
         const DumpResult result = dump.run();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
         options.endlessRejectsOf = 2;
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         dump.settings.rejectLimit = 5;
 
         const DumpResult result = dump.run();
@@ -131,7 +131,7 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
         options.wrongReplyAt = 1;
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         DumpDriver driver({dump.port, dump.files, dump.prompts, dump.pump, dump.programEnd,
                            dump.progress, dump.choices},
                           dump.settings);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
         options.silenceAfter = 2;
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         // As if the user closed a window while the dump waits for the next block.
         QTimer::singleShot(300, [&] { dump.programEnd.end(); });
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
         options.junkBeforeHeaders = junk;
         for (int block = corruptEvery; corruptEvery && block < 149797; block += corruptEvery)
             options.corruptInTransit.insert(block);
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         TestFiles::write(dump.choices.target, "an earlier, different file");
 
         const DumpResult result = dump.run();

@@ -169,7 +169,7 @@ private Q_SLOTS:
                                        }});
         SimulatorOptions options;
         options.image = makeTestImage(1048576);
-        QVERIFY(dump.startCalculator(options, 0));
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
 
         QCOMPARE(dump.run().end, DumpResult::End::Succeeded);
         QCOMPARE(readErrors.size(), 1);

@@ -5,6 +5,7 @@
 #include "SerialControl.h"
 #include "SevenBit.h"
 #include "TestFiles.h"
+#include "DumpFailure.h"
 #include "Unpacker.h"
 
 #include <QDir>

@@ -190,9 +190,9 @@ private Q_SLOTS:
         if (!row.earlierWork.isEmpty())
             TestFiles::write(work, row.earlierWork);
         if (!row.calculator.image.isEmpty())
-            QVERIFY(dump.startCalculator(row.calculator, 0));
+            QVERIFY(dump.startCalculator(row.calculator, SizeChoice::RomV1));
         else
-            dump.choose(dump.dir.filePath(QStringLiteral("no-such-port")), 0);
+            dump.choose(dump.dir.filePath(QStringLiteral("no-such-port")), SizeChoice::RomV1);
         const QString special = dump.dir.filePath(QStringLiteral("roms"));
         if (row.setup == Setup::TargetIsWork) {
             dump.choices.target = work;

@@ -153,10 +153,10 @@ void TestForm1::nothingIsChosenAtStart()
 {
     Form1 form;
     QVERIFY(showActive(form));
-    QCOMPARE(form.portChoice().index, -1);
-    QVERIFY(form.portChoice().device.isEmpty());
+    QVERIFY(!form.portChoice().isChosen());
+    QVERIFY(form.portChoice().devicePath().isEmpty());
     QCOMPARE(form.cboPort->currentText(), QString());
-    QCOMPARE(form.sizeChoice(), -1);
+    QCOMPARE(form.sizeChoice(), SizeChoice::None);
     QVERIFY(form.List1->selectedItems().isEmpty());
     QVERIFY(form.targetName().isEmpty());
     QCOMPARE(QApplication::focusWidget(), form.Command1);
@@ -237,8 +237,8 @@ void TestForm1::tabVisitsThePartsInOrderWithoutChoosing()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    QCOMPARE(form.sizeChoice(), -1);
-    QCOMPARE(form.portChoice().index, -1);
+    QCOMPARE(form.sizeChoice(), SizeChoice::None);
+    QVERIFY(!form.portChoice().isChosen());
 }
 
 void TestForm1::startButtonIsNeitherDefaultNorAutoDefault()
@@ -307,9 +307,9 @@ void TestForm1::choicesReachTheDump()
     QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {},
                       form.List1->visualItemRect(sizeEntry).center());
 
-    QCOMPARE(form.portChoice().index, portIndex);
-    QCOMPARE(form.portChoice().device, device);
-    QCOMPARE(form.sizeChoice(), size);
+    QVERIFY(form.portChoice() ==
+            (device.isEmpty() ? PortChoice::com(portIndex + 1) : PortChoice::device(device)));
+    QCOMPARE(form.sizeChoice(), sizeChoiceAt(size));
 
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
@@ -345,8 +345,8 @@ void TestForm1::otherSerialDevicesFollowTheComEntries()
     const int usbIndex = form.cboPort->findText(usb);
     QVERIFY(usbIndex >= 4);
     form.cboPort->setCurrentIndex(usbIndex);
-    QCOMPARE(form.portChoice().index, usbIndex);
-    QCOMPARE(form.portChoice().device, usb);
+    QCOMPARE(form.cboPort->currentIndex(), usbIndex);
+    QVERIFY(form.portChoice() == PortChoice::device(usb));
 }
 
 void TestForm1::typingANameRunsNoText1ClickAMouseClickDoes()

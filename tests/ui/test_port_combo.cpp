@@ -112,10 +112,12 @@ private Q_SLOTS:
             QCOMPARE(form.cboPort->itemData(index), QVariant(index + 1));
         }
         QCOMPARE(deviceEntries(*form.cboPort), entries);
-        QCOMPARE(form.portChoice().index, choice);
-        const QString device =
-            choice >= kComPorts ? form.cboPort->itemData(choice).toString() : QString();
-        QCOMPARE(form.portChoice().device, device);
+        QCOMPARE(form.cboPort->currentIndex(), choice);
+        const PortChoice expected =
+            choice < 0           ? PortChoice()
+            : choice < kComPorts ? PortChoice::com(choice + 1)
+                                 : PortChoice::device(form.cboPort->itemData(choice).toString());
+        QVERIFY(form.portChoice() == expected);
     }
 
     void aVanishedChoiceMakesTheStartButtonAskForAPort()
@@ -149,12 +151,12 @@ private Q_SLOTS:
         system = {{QStringLiteral("/dev/ttyUSB1")}};
         openAndClose(*form.cboPort);
         QCOMPARE(deviceEntries(*form.cboPort), QStringList{"/dev/ttyUSB0 | /dev/ttyUSB0"});
-        QCOMPARE(form.portChoice().device, QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(form.portChoice().devicePath(), QStringLiteral("/dev/ttyUSB0"));
 
         form.setDumpRunning(false);
         openAndClose(*form.cboPort);
         QCOMPARE(deviceEntries(*form.cboPort), QStringList{"/dev/ttyUSB1 | /dev/ttyUSB1"});
-        QCOMPARE(form.portChoice().index, -1);
+        QVERIFY(!form.portChoice().isChosen());
     }
 
     // The box is narrow: the path comes first, the whole label is in the list and its tip.

@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "Form2.h"
 #include "GuiProgram.h"
+#include "SystemTexts.h"
 #include "WidgetPrompts.h"
 
 #include <QApplication>
@@ -109,7 +110,7 @@ struct Shot
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(applicationTitle());
+    QApplication::setApplicationName(SystemText::applicationTitle());
     QTextStream err(stderr);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {

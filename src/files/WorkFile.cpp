@@ -1,0 +1,29 @@
+#include "WorkFile.h"
+
+#include "BinaryFiles.h"
+#include "DumpFiles.h"
+#include "FileSystem.h"
+#include "Prompts.h"
+
+void openWorkFile(BinaryFiles& files, const QString& name)
+{
+    files.openRewriting(DumpFiles::kWorkFile, name);
+    files.put(DumpFiles::kWorkFile, 1, {});
+}
+
+WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
+                            const std::function<int()>& askReplace)
+{
+    if (!FileSystem::lookUp(name).isEmpty()) {
+        const int answer = askReplace();
+        if (answer == Answer::Cancel)
+            return WorkFileStart::Cancelled;
+        if (answer != Answer::Yes) {
+            openWorkFile(files, name);
+            return WorkFileStart::Earlier;
+        }
+        FileSystem::remove(name);
+    }
+    openWorkFile(files, name);
+    return WorkFileStart::Fresh;
+}
