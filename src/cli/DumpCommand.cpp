@@ -7,9 +7,9 @@
 #include "DumpDriver.h"
 #include "FileSystem.h"
 #include "ImageReport.h"
+#include "InterruptSignals.h"
 #include "LatencyNotice.h"
 #include "PlatformFailure.h"
-#include "SignalEnd.h"
 #include "SystemTexts.h"
 #include "WorkFile.h"
 #include "WorkFileName.h"
@@ -93,8 +93,9 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
 
     QString error;
     // Kept to the end: a late Ctrl-C must not kill a finished dump while it reports the image.
-    auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
-    if (!signalEnd) {
+    auto interruptSignals =
+        InterruptSignals::install(session.programEnd, ExitCode::Interrupted, error);
+    if (!interruptSignals) {
         session.files.closeAll();
         const QString dropped = dropUnusedWorkFile(workFile);
         return CliOutcome::failure(

@@ -5,8 +5,8 @@
 #include "DumpFailure.h"
 #include "DumpFiles.h"
 #include "ImageReport.h"
+#include "InterruptSignals.h"
 #include "PlatformFailure.h"
-#include "SignalEnd.h"
 #include "SystemTexts.h"
 #include "Unpacker.h"
 
@@ -58,8 +58,9 @@ CliOutcome runRecovery(const CliOptions& options, bool live)
 {
     CliSession session(false, live);
     QString error;
-    const auto signalEnd = SignalEnd::install(session.programEnd, ExitCode::Interrupted, error);
-    if (!signalEnd)
+    const auto interruptSignals =
+        InterruptSignals::install(session.programEnd, ExitCode::Interrupted, error);
+    if (!interruptSignals)
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    QStringLiteral("cannot watch for Ctrl-C: ") + error);
     if (const CliOutcome unpacked = unpack(session, options); !unpacked.succeeded())

@@ -40,7 +40,7 @@ private:
 
 } // namespace
 
-DumpDriver::DumpDriver(DumpParts parts, LinkSettings settings)
+DumpDriver::DumpDriver(DumpContext parts, LinkSettings settings)
     : m_parts(parts), m_settings(settings)
 {
 }

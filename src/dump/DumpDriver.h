@@ -33,8 +33,8 @@ struct DumpResult
     qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
 };
 
-// What the dump works with; all of it outlives the driver.
-struct DumpParts
+// The references the dump works with, bundled; all of them outlive the driver.
+struct DumpContext
 {
     SerialControl& port;
     BinaryFiles& files;
@@ -50,7 +50,7 @@ struct DumpParts
 class DumpDriver final
 {
 public:
-    explicit DumpDriver(DumpParts parts, LinkSettings settings = {});
+    explicit DumpDriver(DumpContext parts, LinkSettings settings = {});
 
     DumpResult Command1_Click();
     bool isRunning() const { return m_running; }
@@ -68,7 +68,7 @@ private:
     bool refuse(const QString& text);
     static DumpResult::End endAfter(Stage stage); // how a failure report at stage ends
 
-    DumpParts m_parts;
+    DumpContext m_parts;
     LinkSettings m_settings;
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;

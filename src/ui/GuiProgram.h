@@ -3,7 +3,7 @@
 #include "BinaryFiles.h"
 #include "DumpDriver.h"
 #include "Form1.h"
-#include "Form2Parts.h"
+#include "Form2Progress.h"
 #include "ProgramEnd.h"
 #include "SerialControl.h"
 #include "TargetSelection.h"
@@ -18,11 +18,10 @@ public:
     GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {});
 
     Form1& form1() { return m_form1; }
-    Form2Parts& form2() { return m_form2; }
+    Form2Progress& form2() { return m_form2; }
     SerialControl& MSComm1() { return m_MSComm1; }
     BinaryFiles& files() { return m_files; }
     ProgramEnd& programEnd() { return m_programEnd; }
-    TargetSelection& targetSelection() { return m_targetSelection; }
     const DumpResult& lastDump() const { return m_lastDump; }
 
 private:
@@ -34,7 +33,7 @@ private:
     // the front with it), so it is torn down first: its owner here deletes it before
     // the main window would.
     Form1 m_form1;
-    Form2Parts m_form2;
+    Form2Progress m_form2;
     TargetSelection m_targetSelection;
     DumpDriver m_driver;
     DumpResult m_lastDump;

@@ -13,8 +13,8 @@ inline int toPixels(int twips, qreal dotsPerInch)
 
 inline QRect toPixels(int left, int top, int width, int height, qreal dotsPerInch)
 {
-    return {toPixels(left, dotsPerInch), toPixels(top, dotsPerInch),
-            toPixels(width, dotsPerInch), toPixels(height, dotsPerInch)};
+    return {toPixels(left, dotsPerInch), toPixels(top, dotsPerInch), toPixels(width, dotsPerInch),
+            toPixels(height, dotsPerInch)};
 }
 
 // Places a part at a rectangle given in twips, scaled to the widget's screen.

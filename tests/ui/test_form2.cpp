@@ -1,6 +1,6 @@
 #include "Form1.h"
 #include "Form2.h"
-#include "Form2Parts.h"
+#include "Form2Progress.h"
 #include "ProgressBar.h"
 #include "Twips.h"
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
     void enablingARunningClockKeepsItsRhythm()
     {
-        Form2Parts parts([] { return std::make_unique<Form2>(); });
+        Form2Progress parts([] { return std::make_unique<Form2>(); });
         parts.enableClock();
         QTimer* clock = parts.form().Timer1;
         QVERIFY(clock->isActive());

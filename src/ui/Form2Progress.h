@@ -9,15 +9,14 @@ class Form2;
 
 // The progress state kept in the progress window's parts. The window is created,
 // hidden, the first time any part is touched.
-class Form2Parts final : public ProgressParts
+class Form2Progress final : public ProgressParts
 {
 public:
     using Create = std::function<std::unique_ptr<Form2>()>;
-    explicit Form2Parts(Create create);
-    ~Form2Parts() override;
+    explicit Form2Progress(Create create);
+    ~Form2Progress() override;
 
     Form2& form();
-    Form2* formIfCreated() const { return m_form.get(); }
 
     float position() const override;
     void setPosition(float value) override;

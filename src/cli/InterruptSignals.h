@@ -13,15 +13,16 @@ class ProgramEnd;
 // program as closing a window does: the handler only writes to a pipe, and the next
 // event pump of the dump runs ProgramEnd::end. A second signal is not caught and ends
 // the process the default way; a signal ignored when the program started stays so.
-class SignalEnd final
+class InterruptSignals final
 {
 public:
     // Nothing, with the reason in error, when the pipe cannot be had.
-    static std::unique_ptr<SignalEnd> install(ProgramEnd& programEnd, int exitCode, QString& error);
-    ~SignalEnd(); // restores the earlier handlers
+    static std::unique_ptr<InterruptSignals> install(ProgramEnd& programEnd, int exitCode,
+                                                     QString& error);
+    ~InterruptSignals(); // restores the earlier handlers
 
-    SignalEnd(const SignalEnd&) = delete;
-    SignalEnd& operator=(const SignalEnd&) = delete;
+    InterruptSignals(const InterruptSignals&) = delete;
+    InterruptSignals& operator=(const InterruptSignals&) = delete;
 
 private:
     // Owns one end of the pipe.
@@ -38,7 +39,7 @@ private:
         int m_fd;
     };
 
-    SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd);
+    InterruptSignals(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd);
     void deliver();
 
     static constexpr std::array kCaught{SIGINT, SIGTERM, SIGHUP};

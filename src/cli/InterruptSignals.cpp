@@ -1,4 +1,4 @@
-#include "SignalEnd.h"
+#include "InterruptSignals.h"
 
 #include "ProgramEnd.h"
 
@@ -23,17 +23,19 @@ extern "C" void onSignal(int number)
 
 } // namespace
 
-std::unique_ptr<SignalEnd> SignalEnd::install(ProgramEnd& programEnd, int exitCode, QString& error)
+std::unique_ptr<InterruptSignals> InterruptSignals::install(ProgramEnd& programEnd, int exitCode,
+                                                            QString& error)
 {
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
     }
-    return std::unique_ptr<SignalEnd>(new SignalEnd(programEnd, exitCode, fds[0], fds[1]));
+    return std::unique_ptr<InterruptSignals>(
+        new InterruptSignals(programEnd, exitCode, fds[0], fds[1]));
 }
 
-SignalEnd::SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd)
+InterruptSignals::InterruptSignals(ProgramEnd& programEnd, int exitCode, int readFd, int writeFd)
     : m_programEnd(programEnd), m_exitCode(exitCode), m_read(readFd), m_write(writeFd),
       m_notifier(readFd, QSocketNotifier::Read)
 {
@@ -53,20 +55,20 @@ SignalEnd::SignalEnd(ProgramEnd& programEnd, int exitCode, int readFd, int write
     }
 }
 
-SignalEnd::~SignalEnd()
+InterruptSignals::~InterruptSignals()
 {
     for (std::size_t i = 0; i < kCaught.size(); ++i)
         ::sigaction(kCaught[i], &m_old[i], nullptr);
     g_writeFd.store(-1);
 }
 
-SignalEnd::Fd::~Fd()
+InterruptSignals::Fd::~Fd()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void SignalEnd::deliver()
+void InterruptSignals::deliver()
 {
     char bytes[16];
     while (::read(m_read.get(), bytes, sizeof bytes) > 0) {
