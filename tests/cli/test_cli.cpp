@@ -1,5 +1,6 @@
 #include "CalculatorSimulator.h"
-#include "PtyLine.h"
+#include "CliProcess.h"
+#include "Terminal.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -20,32 +21,6 @@ namespace {
 
 constexpr qint64 kOneMegabyte = 1048576;
 constexpr int kProcessTimeoutMs = 120000;
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Starts brevin-cli with stdin not a terminal; {dir} and {port} in the arguments are
-// filled in.
-void start(QProcess& cli, const QString& arguments, const QString& dir, const QString& port)
-{
-    QString filled = arguments;
-    filled.replace(QStringLiteral("{dir}"), dir).replace(QStringLiteral("{port}"), port);
-    cli.setStandardInputFile(QProcess::nullDevice());
-    cli.start(QStringLiteral(BREVIN_CLI), filled.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-}
-
-CliRun finish(QProcess& cli)
-{
-    if (!cli.waitForFinished(kProcessTimeoutMs))
-        cli.kill();
-    cli.waitForFinished();
-    const bool exited = cli.exitStatus() == QProcess::NormalExit;
-    return {exited ? cli.exitCode() : -1, cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {
@@ -132,8 +107,8 @@ private Q_SLOTS:
         }
 
         QProcess cli;
-        start(cli, arguments, dir.path(), port);
-        const CliRun run = finish(cli);
+        startCli(cli, cliArguments(arguments, dir.path(), port));
+        const CliRun run = finishCli(cli);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
         QVERIFY(run.out.isEmpty());
@@ -146,9 +121,7 @@ private Q_SLOTS:
 
     void versionNamesTheLicence()
     {
-        QProcess cli;
-        start(cli, QStringLiteral("--version"), {}, {});
-        const CliRun run = finish(cli);
+        const CliRun run = runCliProcess({QStringLiteral("--version")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.startsWith("brevin-cli " BREVIN_VERSION "\nCopyright"),
                  run.out.constData());
@@ -165,9 +138,9 @@ private Q_SLOTS:
         QVERIFY(calculator.start());
 
         QProcess cli;
-        start(cli, QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"), dir.path(),
-              calculator.ptyPath());
-        const CliRun run = finish(cli);
+        startCli(cli, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"),
+                                   dir.path(), calculator.ptyPath()));
+        const CliRun run = finishCli(cli);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.err.contains("Done ! Brevin done successfully."));
         QVERIFY(TestFiles::read(dir.filePath(QStringLiteral("ti92.rom"))) == m_image);
@@ -190,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, blocksFirst);
         QTemporaryDir dir;
         std::unique_ptr<CalculatorSimulator> calculator;
-        brevin::sim::PtyLine silentLine; // a calculator that never sends
+        Terminal silentLine; // a calculator that never sends
         QString port;
         if (blocksFirst > 0) {
             SimulatorOptions options;
@@ -199,14 +172,13 @@ private Q_SLOTS:
             QVERIFY(calculator->start());
             port = calculator->ptyPath();
         } else {
-            QString error;
-            QVERIFY2(silentLine.open(&error), qPrintable(error));
-            port = silentLine.slavePath();
+            QVERIFY(silentLine.isValid());
+            port = silentLine.path();
         }
 
         QProcess cli;
-        start(cli, QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"), dir.path(),
-              port);
+        startCli(cli, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"),
+                                   dir.path(), port));
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += cli.readAllStandardError()).contains("run kelvane"),
                                  kProcessTimeoutMs);
@@ -217,7 +189,7 @@ private Q_SLOTS:
             acceptedBefore = calculator->acceptedBlocks();
         }
         ::kill(static_cast<pid_t>(cli.processId()), signal);
-        const CliRun run = finish(cli);
+        const CliRun run = finishCli(cli);
 
         QCOMPARE(run.exitCode, 130);
         QVERIFY(run.err.contains("Interrupted."));
@@ -239,9 +211,9 @@ private Q_SLOTS:
     void aPortRefusedForLackOfPermissionSaysWhoMayUseIt()
     {
         // A pseudo-terminal stands in for the serial device; its far end keeps it alive.
-        const int far = ::posix_openpt(O_RDWR | O_NOCTTY);
-        QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
-        const QString device = QString::fromLocal8Bit(::ptsname(far));
+        Terminal far;
+        QVERIFY(far.isValid());
+        const QString device = far.path();
         const QByteArray node = QFile::encodeName(device);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -251,7 +223,7 @@ private Q_SLOTS:
 
         // Root may open any device, so as root the program runs as nobody, beside a
         // device of the group dialout as Debian has its serial ports.
-        QString program = QStringLiteral(BREVIN_CLI);
+        QString program = cliProgram();
         QStringList arguments = {
             QStringLiteral("--port"),   device,
             QStringLiteral("--size"),   QStringLiteral("1"),
@@ -279,10 +251,9 @@ private Q_SLOTS:
         const QString group = QString::fromLocal8Bit(::getgrgid(status.st_gid)->gr_name);
 
         QProcess cli;
-        cli.setStandardInputFile(QProcess::nullDevice());
-        cli.start(program, arguments);
-        const CliRun run = finish(cli);
-        ::close(far);
+        startCli(cli, arguments, program);
+        const CliRun run = finishCli(cli);
+        far.hangUp();
 
         const QString err = QString::fromLocal8Bit(run.err);
         if (run.exitCode == 127 || err.startsWith(QLatin1String("setpriv:")))
@@ -304,9 +275,11 @@ private Q_SLOTS:
         TestFiles::write(work, m_work);
 
         QProcess cli;
-        start(cli, QStringLiteral("--from-work {dir}/kept.tmp --size 1 --output {dir}/ti92.rom"),
-              dir.path(), {});
-        const CliRun run = finish(cli);
+        startCli(cli,
+                 cliArguments(
+                     QStringLiteral("--from-work {dir}/kept.tmp --size 1 --output {dir}/ti92.rom"),
+                     dir.path(), {}));
+        const CliRun run = finishCli(cli);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(TestFiles::read(dir.filePath(QStringLiteral("ti92.rom"))) == m_image);
         QVERIFY(run.out.contains("sha256: " + sha256Hex(m_image) + '\n'));

@@ -1,5 +1,6 @@
 #include "CalculatorSimulator.h"
 #include "CliMain.h"
+#include "CliProcess.h"
 #include "LatencyNotice.h"
 #include "LowLatency.h"
 #include "PortCommands.h"
@@ -11,7 +12,6 @@
 #include "TestFiles.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,8 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kProcessTimeoutMs = 120000;
 
 const PortFacts kFtdi = ftdiAdapter();
 
@@ -49,26 +47,6 @@ public:
 private:
     std::FILE* m_file;
 };
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The real executable, stdin not a terminal.
-CliRun runExecutable(const QStringList& arguments)
-{
-    QProcess cli;
-    cli.setStandardInputFile(QProcess::nullDevice());
-    cli.start(QStringLiteral(BREVIN_CLI), arguments);
-    if (!cli.waitForFinished(kProcessTimeoutMs))
-        cli.kill();
-    cli.waitForFinished();
-    const bool exited = cli.exitStatus() == QProcess::NormalExit;
-    return {exited ? cli.exitCode() : -1, cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
 
 } // namespace
 
@@ -233,7 +211,7 @@ private Q_SLOTS:
         Capture told;
         listPorts(systemPorts(), printed.file(), told.file());
 
-        const CliRun run = runExecutable({QStringLiteral("--list-ports")});
+        const CliRun run = runCliProcess({QStringLiteral("--list-ports")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, printed.text());
         QCOMPARE(run.err, told.text());
@@ -269,7 +247,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         arguments.replaceInStrings(QStringLiteral("{dir}"), dir.path());
 
-        const CliRun run = runExecutable(arguments);
+        const CliRun run = runCliProcess(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
         QVERIFY(run.out.isEmpty());

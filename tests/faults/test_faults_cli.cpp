@@ -1,6 +1,8 @@
 #include "CalculatorSimulator.h"
+#include "CliProcess.h"
 #include "FaultSetUps.h"
 #include "NothingLost.h"
+#include "Terminal.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -68,26 +70,6 @@ struct Row
     bool noWorkFile = false;       // the run leaves no work file behind
 };
 
-// A pseudo-terminal: the far end of a port that never sends, or a stdin to type on.
-struct Terminal
-{
-    Terminal()
-    {
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
-            path = QString::fromLocal8Bit(::ptsname(master));
-    }
-    ~Terminal()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    QString path;
-};
-
 double seconds(const timeval& time)
 {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
@@ -101,11 +83,8 @@ double childrenCpuSeconds()
     return seconds(used.ru_utime) + seconds(used.ru_stime);
 }
 
-struct CliRun
+struct FaultRun : CliRun
 {
-    int exitCode = -1; // -1: killed by a signal or by the test
-    QByteArray out;
-    QByteArray err;
     bool interrupted = false;
     double vanishToEndSeconds = 0; // from the last sight of the cable in place
     double wallSeconds = 0;
@@ -123,12 +102,11 @@ class TestFaultsCli final : public QObject
 private:
     // Runs brevin-cli with stdin not a terminal, watching stderr and the calculator to
     // send SIGINT when the row asks for it.
-    static CliRun run(const Row& row, const QStringList& arguments,
-                      const CalculatorSimulator* calculator)
+    static FaultRun run(const Row& row, const QStringList& arguments,
+                        const CalculatorSimulator* calculator)
     {
-        CliRun run;
+        FaultRun run;
         QProcess cli;
-        cli.setStandardInputFile(QProcess::nullDevice());
         cli.setReadChannel(QProcess::StandardError);
         std::optional<StalledOutput> stalled;
         if (row.stalledReport) {
@@ -141,9 +119,8 @@ private:
         int inputFd = -1;
         if (!row.typed.isEmpty()) {
             input.emplace();
-            inputFd = ::open(QFile::encodeName(input->path).constData(), O_RDWR | O_NOCTTY);
-            if (inputFd < 0 ||
-                ::write(input->master, row.typed.constData(), size_t(row.typed.size())) < 0)
+            inputFd = ::open(QFile::encodeName(input->path()).constData(), O_RDWR | O_NOCTTY);
+            if (inputFd < 0 || !input->type(row.typed))
                 return run;
         }
         const bool limited = row.setup == Setup::FileSizeLimit;
@@ -156,7 +133,7 @@ private:
         const double cpuBefore = childrenCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        cli.start(QStringLiteral(BREVIN_CLI), arguments);
+        startCli(cli, arguments);
         const bool started = cli.waitForStarted();
         if (inputFd >= 0)
             ::close(inputFd);
@@ -181,17 +158,14 @@ private:
             if (accepted < row.calculator.vanishAfter)
                 intactMs = wall.elapsed();
         }
-        if (cli.state() != QProcess::NotRunning)
-            cli.kill();
-        cli.waitForFinished();
+        const CliRun ended = finishCli(cli, 0ms);
         const qint64 endedMs = wall.elapsed();
         run.wallSeconds = static_cast<double>(endedMs) / 1000;
         run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
         run.vanishToEndSeconds = static_cast<double>(endedMs - intactMs) / 1000;
-        if (cli.exitStatus() == QProcess::NormalExit)
-            run.exitCode = cli.exitCode();
-        run.out = stalled ? stalled->drain() : cli.readAllStandardOutput();
-        run.err += cli.readAllStandardError();
+        run.exitCode = ended.exitCode;
+        run.out = stalled ? stalled->drain() : ended.out;
+        run.err += ended.err;
         return run;
     }
 
@@ -406,8 +380,8 @@ private Q_SLOTS:
         std::optional<Terminal> silent;
         if (row.setup == Setup::SilentPort) {
             silent.emplace();
-            QVERIFY(!silent->path.isEmpty());
-            port = silent->path;
+            QVERIFY(silent->isValid());
+            port = silent->path();
         }
         if (!row.calculator.image.isEmpty()) {
             calculator = std::make_unique<CalculatorSimulator>(row.calculator);
@@ -429,7 +403,7 @@ private Q_SLOTS:
         QString arguments = row.arguments;
         arguments.replace(QStringLiteral("{dir}"), dir.path())
             .replace(QStringLiteral("{port}"), port);
-        const CliRun run =
+        const FaultRun run =
             TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')), calculator.get());
 
         int exitCode = row.exitCode;

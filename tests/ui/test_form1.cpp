@@ -3,6 +3,7 @@
 #include "GuiProgram.h"
 #include "ScriptedPrompts.h"
 #include "SerialControl.h"
+#include "Terminal.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -18,10 +19,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <fcntl.h>
 #include <initializer_list>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -436,9 +435,9 @@ void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
 
 void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
 {
-    const int far = ::posix_openpt(O_RDWR | O_NOCTTY); // a calculator that never sends
-    QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
-    const QString device = QString::fromLocal8Bit(::ptsname(far));
+    Terminal far; // a calculator that never sends
+    QVERIFY(far.isValid());
+    const QString device = far.path();
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
@@ -455,7 +454,7 @@ void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
     QTimer::singleShot(300, [&] {
         disabledMeanwhile = !form.Command1->isEnabled() && !form.Text1->isEnabled();
         QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
-        ::close(far);                                  // the calculator hangs up
+        far.hangUp();                                  // the calculator hangs up
     });
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 

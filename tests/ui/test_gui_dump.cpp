@@ -3,6 +3,7 @@
 #include "GuiProgram.h"
 #include "ProgressBar.h"
 #include "ScriptedPrompts.h"
+#include "Terminal.h"
 #include "TestFiles.h"
 
 #include <QComboBox>
@@ -16,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -147,10 +145,10 @@ private Q_SLOTS:
 
     void closingTheProgressWindowWhileWaitingEndsTheProgram()
     {
-        const int far = ::posix_openpt(O_RDWR | O_NOCTTY); // a calculator that never sends
-        QVERIFY(far >= 0 && ::grantpt(far) == 0 && ::unlockpt(far) == 0);
+        Terminal far; // a calculator that never sends
+        QVERIFY(far.isValid());
         Gui gui;
-        gui.choose(QString::fromLocal8Bit(::ptsname(far)));
+        gui.choose(far.path());
         QTimer::singleShot(300, [&] {
             QVERIFY(gui.program.MSComm1().portOpen());
             gui.program.form2().form().close();
@@ -163,7 +161,6 @@ private Q_SLOTS:
         QVERIFY(!gui.program.MSComm1().portOpen());
         QVERIFY(!gui.program.files().isOpen(1));
         QVERIFY(TestFiles::exists(gui.work)); // closed, not deleted
-        ::close(far);
     }
 };
 
