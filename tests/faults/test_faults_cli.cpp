@@ -27,26 +27,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qint64 kProcessTimeoutMs = 150000;
-const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
-const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
-const QByteArray kFull = makeTestImage(1048576);
+using namespace FaultImages;
 const QString kDump = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom");
 const QString kRecover =
     QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output {dir}/ti92.rom");
-
-// What the test does to the port or the files around the run.
-enum class Setup {
-    None,           // nothing beyond the row's calculator on {port}, if it has one
-    NoSuchPort,     // {port} names a device that does not exist
-    BusyPort,       // another program holds the calculator's port open
-    ParentIsFile,   // {dir}/roms, the target's folder, is a file
-    FileSizeLimit,  // no file of the program may grow past kFileSizeLimit bytes
-    LockedFolder,   // {dir} takes no new file
-    TargetIsWork,   // {dir}/ti92.tmp, the target's own work file name, holds an earlier file
-    TargetIsPipe,   // {dir}/roms is a pipe
-    TargetIsFolder, // {dir}/roms is a folder
-    SilentPort,     // {port} is a terminal where nothing is ever sent
-};
 
 struct Row
 {
@@ -367,11 +351,7 @@ private Q_SLOTS:
         }
         for (auto it = left.untouched.begin(); it != left.untouched.end(); ++it)
             TestFiles::write(dir.filePath(it.key()), it.value());
-        const QString special = dir.filePath(QStringLiteral("roms"));
-        if (row.setup == Setup::TargetIsPipe)
-            QVERIFY(::mkfifo(QFile::encodeName(special).constData(), 0600) == 0);
-        if (row.setup == Setup::TargetIsFolder)
-            QVERIFY(QDir().mkdir(special));
+        QVERIFY(makeSpecialTarget(row.setup, dir.filePath(QStringLiteral("roms"))));
         if (left.earlier)
             TestFiles::write(dir.filePath(left.target), *left.earlier);
 

@@ -17,21 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
-const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
-const QByteArray kFull = makeTestImage(1048576);
-
-// What the test does to the port or the files around the dump.
-enum class Setup {
-    None,           // nothing beyond the row's calculator on the port, if it has one
-    NoSuchPort,     // the port names a device that does not exist
-    BusyPort,       // another program holds the calculator's port open
-    TargetIsWork,   // the target typed over the name of its own work file
-    FileSizeLimit,  // no file may grow past kFileSizeLimit bytes while the dump runs
-    LockedFolder,   // the target's folder takes no new file once the work file is open
-    TargetIsPipe,   // a pipe stands under the target's name
-    TargetIsFolder, // a folder stands under the target's name
-};
+using namespace FaultImages;
 
 struct Row
 {
@@ -196,11 +182,8 @@ private Q_SLOTS:
         const QString special = dump.dir.filePath(QStringLiteral("roms"));
         if (row.setup == Setup::TargetIsWork) {
             dump.choices.target = work;
-        } else if (row.setup == Setup::TargetIsPipe) {
-            QVERIFY(::mkfifo(QFile::encodeName(special).constData(), 0600) == 0);
-            dump.choices.target = special;
-        } else if (row.setup == Setup::TargetIsFolder) {
-            QVERIFY(QDir().mkdir(special));
+        } else if (row.setup == Setup::TargetIsPipe || row.setup == Setup::TargetIsFolder) {
+            QVERIFY(makeSpecialTarget(row.setup, special));
             dump.choices.target = special;
         } else {
             TestFiles::write(dump.choices.target, kEarlier);

@@ -12,6 +12,32 @@
 #include <set>
 #include <sys/resource.h>
 
+// What the calculators of the fault tables hold, and what lies under the target's
+// name before a run.
+namespace FaultImages {
+inline const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
+inline const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
+inline const QByteArray kFull = makeTestImage(1048576);
+} // namespace FaultImages
+
+// What a fault row does to the port or the files around the run ({dir} is the
+// target's folder, {port} the calculator's device).
+enum class Setup {
+    None,           // nothing beyond the row's calculator on the port, if it has one
+    NoSuchPort,     // the port names a device that does not exist
+    BusyPort,       // another program holds the calculator's port open
+    SilentPort,     // the port is a terminal where nothing is ever sent
+    ParentIsFile,   // {dir}/roms, the target's folder, is a file
+    FileSizeLimit,  // no file may grow past kFileSizeLimit bytes while the dump runs
+    LockedFolder,   // the target's folder takes no new file once the work file is open
+    TargetIsWork,   // the target is {dir}/ti92.tmp, its own work file's name, holding a file
+    TargetIsPipe,   // the target is {dir}/roms, a pipe
+    TargetIsFolder, // the target is {dir}/roms, a folder
+};
+
+// Makes what a TargetIsPipe or TargetIsFolder row finds under path; false if it cannot.
+bool makeSpecialTarget(Setup setup, const QString& path);
+
 // A calculator holding image, with the faults set sets.
 SimulatorOptions calculator(const QByteArray& image,
                             const std::function<void(SimulatorOptions&)>& set = {});

@@ -1,5 +1,6 @@
 #include "FaultSetUps.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -15,6 +16,13 @@ SimulatorOptions calculator(const QByteArray& image,
     if (set)
         set(options);
     return options;
+}
+
+bool makeSpecialTarget(Setup setup, const QString& path)
+{
+    if (setup == Setup::TargetIsPipe)
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return setup != Setup::TargetIsFolder || QDir().mkdir(path);
 }
 
 std::set<int> every(int step, int end)
