@@ -8,6 +8,7 @@
 # Usage: scripts/package-test.sh [cmake options for scripts/package.sh...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 scripts/setup.sh lintian desktop-file-utils appstream groff-base man-db
 as_root=()
@@ -80,13 +81,9 @@ installed_cli_dumps_1mb() {
     "$build_dir/tools/simulator/brevin-sim" --size 1 --write-image "$scratch/calculator.rom" \
         >"$scratch/simulator.log" 2>&1 &
     simulator=$!
-    local pty=
-    for _ in $(seq 100); do
-        pty=$(sed -n 's/^PTY //p' "$scratch/simulator.log")
-        [[ -n $pty ]] && break
-        sleep 0.1
-    done
-    [[ -n $pty ]] || { cat "$scratch/simulator.log"; return 1; }
+    local pty
+    pty=$(wait_for_pty "$scratch/simulator.log" "$simulator") ||
+        { cat "$scratch/simulator.log"; return 1; }
     /usr/bin/brevin-cli --port "$pty" --size 1 --output "$scratch/ti92.rom" --replace \
         </dev/null || return 1
     wait "$simulator" || true

@@ -4,6 +4,7 @@
 # The files land in demo/ (or the folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 scripts/setup.sh
 scripts/build.sh build
@@ -17,14 +18,7 @@ build/tools/simulator/brevin-sim --size 1 --write-image "$demo/calculator.rom" \
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null || true' EXIT
 
-pty=
-for _ in $(seq 100); do
-    pty=$(sed -n 's/^PTY //p' "$demo/simulator.log")
-    [[ -n $pty ]] && break
-    kill -0 "$simulator" 2>/dev/null || break
-    sleep 0.1
-done
-if [[ -z $pty ]]; then
+if ! pty=$(wait_for_pty "$demo/simulator.log" "$simulator"); then
     echo "run.sh: the simulator did not start" >&2
     cat "$demo/simulator.log" >&2
     exit 1

@@ -6,6 +6,7 @@
 # Usage: scripts/soak.sh N [build-dir]   (build-dir defaults to build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 usage="usage: scripts/soak.sh N [build-dir]"
 runs=${1:?$usage}
@@ -34,21 +35,6 @@ stop_simulator() {
 }
 trap 'stop_simulator; rm -rf "$scratch"' EXIT
 
-# The simulator's first line names its pseudo-terminal.
-wait_for_pty() {
-    local line
-    for _ in $(seq 100); do
-        line=$(sed -n 's/^PTY //p' "$scratch/simulator.log")
-        if [[ -n $line ]]; then
-            echo "$line"
-            return 0
-        fi
-        kill -0 "$simulator" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
 # The simulator prints its tally once the image is accepted; it then lingers a moment
 # so that the last reply reaches the receiver.
 wait_for_tally() {
@@ -66,7 +52,7 @@ for run in $(seq "$runs"); do
     "$sim" --size 2 --corrupt-every 100 --junk 3 --seed "$run" \
         --write-image "$scratch/calculator.rom" >"$scratch/simulator.log" 2>&1 &
     simulator=$!
-    if ! pty=$(wait_for_pty); then
+    if ! pty=$(wait_for_pty "$scratch/simulator.log" "$simulator"); then
         echo "run $run/$runs: FAILED, the simulator did not start"
         cat "$scratch/simulator.log"
         stop_simulator
