@@ -77,14 +77,17 @@ blocks_for() { echo $((($1 * 1048576 + 6) / 7)); }
 # Starts the far end of the line (a program that prints "PTY <device>" first); sets dev
 # and sim_pid.
 start_far_end() {
+    # A fresh file: the last one's line must not be read before this one is made.
+    rm -f "$tmp/sim.out"
     "$@" </dev/null >"$tmp/sim.out" 2>&1 &
     sim_pid=$!
     local tries=0
-    until grep -q '^PTY ' "$tmp/sim.out"; do
+    dev=
+    until [[ -n $dev ]]; do
         ((++tries < 200)) || { note "$1 did not start"; exit 1; }
         sleep 0.05
+        dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out" 2>/dev/null)
     done
-    dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out")
 }
 start_sim() {
     local size=$1
