@@ -51,9 +51,10 @@ cli=$build/src/cli/brevin-cli
 gui=$build/bench/bench_gui_dump
 baseline=$build/bench/bench_baseline
 silent=$build/bench/bench_silent_pty
+sleep_loop=$build/bench/bench_sleep_loop
 unpack=$build/bench/bench_unpack
 pure=$build/bench/bench_pure
-for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$unpack"; do
+for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$sleep_loop" "$unpack"; do
     [[ -x $program ]] || { note "missing $program"; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
@@ -248,12 +249,16 @@ done
 # The machine's load drifts over minutes: the receivers take turns, and each one's median
 # counts.
 note "line rate, $paced_rounds rounds of ${paced_seconds} s on each line"
+floor_samples=
 for ((round = 0; round < paced_rounds; ++round)); do
     for line in "${lines[@]}"; do
         for who in baseline cli gui; do
             at_line_rate "$who" "$line"
         done
     done
+    floor=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
+    floor_samples+="$floor "
+    note "one sleep a block and nothing else: $floor % CPU"
 done
 
 note "waiting for a silent calculator, ${waiting_seconds} s each"
@@ -332,6 +337,11 @@ for line in "${lines[@]}"; do
             "(samples ${samples// /, }); $per_block context switches a block | $goal | $verdict |"
     done
 done
+floor_samples=${floor_samples% }
+# shellcheck disable=SC2086
+echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
+    "median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
+    "$(median $floor_samples) % of one core (samples ${floor_samples// /, }) | | |"
 for who in baseline cli gui; do
     goal="≤ 1 %"
     verdict=$(met "${waiting_percent[$who]}" 1)
