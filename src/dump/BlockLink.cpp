@@ -131,8 +131,21 @@ void BlockLink::pumpIfDue()
 void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
 {
     const int before = m_port.inBufferCount();
-    m_pump.waitForEvents(limit);
-    m_lastPump = Clock::now();
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastBytes < m_settings.pumpGap) {
+        // While bytes flow the port alone is waited on, which costs less than a pass of
+        // the event loop; the windows get theirs at the next look after the pump is due.
+        // A wait ends by bytes, not by the pump falling due, unless none come for as
+        // long as the link may sleep.
+        const Clock::time_point until =
+            std::max(m_lastPump + m_settings.pumpGap, now + m_settings.longestSleep);
+        m_port.waitForInput(std::chrono::ceil<std::chrono::milliseconds>(
+            (limit ? std::min(*limit, until) : until) - now));
+    } else {
+        // Quiet for a while: the event loop sleeps until a byte or a window event comes.
+        m_pump.waitForEvents(limit);
+        m_lastPump = Clock::now();
+    }
     noteLook(LinkPacer::Look::AfterWait, before);
 }
 
@@ -148,5 +161,9 @@ void BlockLink::sleepUntil(Clock::time_point wake)
 
 void BlockLink::noteLook(LinkPacer::Look how, int bytesBefore)
 {
-    m_pacer.looked(Clock::now(), how, m_port.inBufferCount() - bytesBefore);
+    const Clock::time_point now = Clock::now();
+    const int newBytes = m_port.inBufferCount() - bytesBefore;
+    if (newBytes > 0)
+        m_lastBytes = now;
+    m_pacer.looked(now, how, newBytes);
 }

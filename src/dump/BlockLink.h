@@ -45,5 +45,6 @@ private:
     EventPump& m_pump;
     LinkSettings m_settings;
     LinkPacer m_pacer{m_settings.byteTime, m_settings.shortestSleep};
-    Clock::time_point m_lastPump{}; // when window events were last handled
+    Clock::time_point m_lastPump{};  // when window events were last handled
+    Clock::time_point m_lastBytes{}; // when a look last found bytes
 };
