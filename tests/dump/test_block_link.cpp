@@ -123,6 +123,7 @@ private Q_SLOTS:
         QTest::newRow("USB adapter, 1 ms latency") << "adapter:1";
         QTest::newRow("USB adapter, 16 ms latency") << "adapter:16";
         QTest::newRow("writes at random points") << "split";
+        QTest::newRow("a write per byte") << "bytes";
     }
 
     void aLineIsFollowedByteForByteWhileTheEventsStayLive()

@@ -167,7 +167,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("corruptEvery");
         QTest::newRow("clean, reply and block in one write") << "joined" << 0 << 0;
         QTest::newRow("junk and corrupted blocks, split writes") << "split" << 3 << 997;
-        QTest::newRow("a write per byte") << "bytes" << 0 << 0;
     }
 
     void aWholeDumpGivesTheImage()
