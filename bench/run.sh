@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
 # Builds brevin for speed in build-bench/ and measures it against the simulated calculator:
-# cost per block, CPU at line rate and while waiting, unpacking, peak memory. Prints a
-# markdown table on stdout; progress goes to stderr.
+# cost per block on every delivery pattern, the line rate with and without a USB adapter's
+# latency, CPU at line rate and while waiting, unpacking, peak memory. Prints markdown
+# tables on stdout; progress goes to stderr.
 # Environment: BENCH_PACED_SECONDS (default 30) is the length of each line-rate sample,
-# BENCH_PACED_ROUNDS (default 3) how many samples each receiver gets, interleaved, of
-# which the median counts; BENCH_RUNS (default 2) the runs of each whole dump, of which
-# the fastest counts.
+# BENCH_PACED_ROUNDS (default 3) how many samples each receiver gets on each line,
+# interleaved, of which the median counts; BENCH_RUNS (default 2) the runs of each whole
+# dump, of which the fastest counts; BENCH_PATTERNS and BENCH_LINES (default all) the
+# delivery patterns and lines to measure, by the names below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 paced_seconds=${BENCH_PACED_SECONDS:-30}
 paced_rounds=${BENCH_PACED_ROUNDS:-3}
 runs=${BENCH_RUNS:-2}
+dump_limit=${BENCH_DUMP_LIMIT:-120}
+
+# How the simulated calculator writes, with an instant line: the simulator's options and
+# what the table calls them.
+patterns=(${BENCH_PATTERNS:-joined apart junk split rough bytes})
+declare -A pattern_args=(
+    [joined]="--delivery joined" [apart]="--delivery apart" [junk]="--delivery apart --junk 2"
+    [split]="--delivery split" [rough]="--delivery split --junk 3 --corrupt-every 50"
+    [bytes]="--delivery bytes")
+declare -A pattern_names=(
+    [joined]="reply and next block in one write"
+    [apart]="reply and block in writes of their own"
+    [junk]="2 junk bytes in a write of their own before each header, reply apart"
+    [split]="reply apart, block cut into 2–4 writes at random points"
+    [rough]="split as above, 3 junk bytes before each header, every 50th block corrupted once"
+    [bytes]="a write per byte")
+# Lines at the real rate (960 bytes/s): a plain serial port, and USB adapters handing the
+# bytes over in bursts every 1 ms and 16 ms (their latency timer).
+lines=(${BENCH_LINES:-paced usb1 usb16})
+declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16")
+declare -A line_names=([paced]="serial port, each byte as it comes"
+    [usb1]="USB adapter, 1 ms latency" [usb16]="USB adapter, 16 ms latency")
 waiting_seconds=10
 warm_up=5
 build='build-bench'
@@ -27,9 +51,10 @@ cli=$build/src/cli/brevin-cli
 gui=$build/bench/bench_gui_dump
 baseline=$build/bench/bench_baseline
 silent=$build/bench/bench_silent_pty
+sleep_loop=$build/bench/bench_sleep_loop
 unpack=$build/bench/bench_unpack
 pure=$build/bench/bench_pure
-for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$unpack"; do
+for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$sleep_loop" "$unpack"; do
     [[ -x $program ]] || { note "missing $program"; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
@@ -53,14 +78,17 @@ blocks_for() { echo $((($1 * 1048576 + 6) / 7)); }
 # Starts the far end of the line (a program that prints "PTY <device>" first); sets dev
 # and sim_pid.
 start_far_end() {
+    # A fresh file: the last one's line must not be read before this one is made.
+    rm -f "$tmp/sim.out"
     "$@" </dev/null >"$tmp/sim.out" 2>&1 &
     sim_pid=$!
     local tries=0
-    until grep -q '^PTY ' "$tmp/sim.out"; do
+    dev=
+    until [[ -n $dev ]]; do
         ((++tries < 200)) || { note "$1 did not start"; exit 1; }
         sleep 0.05
+        dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out" 2>/dev/null)
     done
-    dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out")
 }
 start_sim() {
     local size=$1
@@ -84,39 +112,46 @@ receiver() {
     esac
 }
 
-declare -A wall_s cpu_s rss_kb
-# A whole unpaced dump; keeps the shortest wall time and the largest peak memory, checks
-# the image.
+declare -A wall_us cpu_us rss_kb cut_short
+# A whole unpaced dump on a delivery pattern; keeps the shortest time per block and the
+# largest peak memory, checks the image. A dump still running after dump_limit seconds is
+# stopped and costed by the blocks it got.
 dump() {
-    local who=$1 size=$2
+    local who=$1 size=$2 pattern=$3
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
-    start_sim "$size"
-    local start end
+    # shellcheck disable=SC2086
+    start_sim "$size" ${pattern_args[$pattern]}
+    local start end status=0
     start=$(now_ns)
     # shellcheck disable=SC2046
-    /usr/bin/time -f '%U %S %M' -o "$tmp/time" $(receiver "$who" "$size") </dev/null \
-        >"$tmp/receiver.out" 2>&1 || {
+    /usr/bin/time -f '%U %S %M' -o "$tmp/time" timeout -s INT "$dump_limit" \
+        $(receiver "$who" "$size") </dev/null >"$tmp/receiver.out" 2>&1 || status=$?
+    end=$(now_ns)
+    local blocks key=$who.$size.$pattern
+    blocks=$(blocks_for "$size")
+    if ((status == 124)); then
+        blocks=$(($(work_bytes) / 8))
+        cut_short[$key]=$blocks
+    elif ((status != 0)); then
         note "$who failed:"
         cat "$tmp/receiver.out" >&2
         exit 1
-    }
-    end=$(now_ns)
+    fi
     stop_sim
     local made=$tmp/out.rom expected=$tmp/image$size
     [[ $who == baseline ]] && made=$tmp/out.tmp expected=$tmp/work$size
-    cmp -s "$made" "$expected" || {
+    ((status == 124)) || cmp -s "$made" "$expected" || {
         note "$who wrote a wrong file"
         exit 1
     }
     local wall cpu rss
-    wall=$(awk -v ns=$((end - start)) 'BEGIN{printf "%.3f", ns / 1e9}')
-    cpu=$(tail -1 "$tmp/time" | awk '{printf "%.2f", $1 + $2}')
+    wall=$(awk -v ns=$((end - start)) -v n="$blocks" 'BEGIN{printf "%.1f", ns / 1e3 / n}')
+    cpu=$(tail -1 "$tmp/time" | awk -v n="$blocks" '{printf "%.1f", ($1 + $2) * 1e6 / n}')
     rss=$(tail -1 "$tmp/time" | awk '{print $3}')
-    note "$who, $size MB: $wall s, CPU $cpu s, peak RSS $rss KB"
-    cpu_s[$who.$size]=$(awk -v a="$cpu" -v b="${cpu_s[$who.$size]:-$cpu}" \
-        'BEGIN{print (a < b) ? a : b}')
-    wall_s[$who.$size]=$(awk -v a="$wall" -v b="${wall_s[$who.$size]:-$wall}" \
-        'BEGIN{print (a < b) ? a : b}')
+    note "$who, $size MB, $pattern: $wall µs a block ($blocks blocks), CPU $cpu µs," \
+        "peak RSS $rss KB"
+    cpu_us[$key]=$(awk -v a="$cpu" -v b="${cpu_us[$key]:-$cpu}" 'BEGIN{print (a < b) ? a : b}')
+    wall_us[$key]=$(awk -v a="$wall" -v b="${wall_us[$key]:-$wall}" 'BEGIN{print (a < b) ? a : b}')
     rss_kb[$who.$size]=$((rss > ${rss_kb[$who.$size]:-0} ? rss : ${rss_kb[$who.$size]:-0}))
 }
 
@@ -171,14 +206,15 @@ median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR
 
 # Receives at the real line rate.
 at_line_rate() {
-    local who=$1
-    start_sim 2 --paced
+    local who=$1 line=$2
+    # shellcheck disable=SC2086
+    start_sim 2 ${line_args[$line]}
     sample "$who" "$paced_seconds"
     stop_sim
-    cpu_samples[$who]+="$cpu "
-    block_samples[$who]+="$blocks "
-    switch_samples[$who]+="$per_block "
-    note "$who at line rate: $cpu % CPU, $blocks blocks/s, $per_block context switches a block"
+    cpu_samples[$who.$line]+="$cpu "
+    block_samples[$who.$line]+="$blocks "
+    switch_samples[$who.$line]+="$per_block "
+    note "$who on $line: $cpu % CPU, $blocks blocks/s, $per_block context switches a block"
 }
 
 declare -A waiting_percent
@@ -199,21 +235,30 @@ for size in 1 2; do
 done
 
 note "whole dumps with an instant calculator, $runs runs each"
-for size in 1 2; do
-    for ((run = 0; run < runs; ++run)); do
+for ((run = 0; run < runs; ++run)); do
+    for pattern in "${patterns[@]}"; do
         for who in baseline cli gui; do
-            dump "$who" "$size"
+            dump "$who" 1 "$pattern"
         done
+    done
+    for who in baseline cli gui; do
+        dump "$who" 2 joined
     done
 done
 
 # The machine's load drifts over minutes: the receivers take turns, and each one's median
 # counts.
-note "line rate, $paced_rounds rounds of ${paced_seconds} s each"
+note "line rate, $paced_rounds rounds of ${paced_seconds} s on each line"
+floor_samples=
 for ((round = 0; round < paced_rounds; ++round)); do
-    for who in baseline cli gui; do
-        at_line_rate "$who"
+    for line in "${lines[@]}"; do
+        for who in baseline cli gui; do
+            at_line_rate "$who" "$line"
+        done
     done
+    floor=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
+    floor_samples+="$floor "
+    note "one sleep a block and nothing else: $floor % CPU"
 done
 
 note "waiting for a silent calculator, ${waiting_seconds} s each"
@@ -245,11 +290,8 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Table.
 met() { awk -v v="$1" -v goal="$2" 'BEGIN{print (v <= goal) ? "yes" : "**no**"}'; }
-us_per_block() { awk -v s="$1" -v n="$2" 'BEGIN{printf "%.1f", s * 1e6 / n}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 mb() { awk -v kb="$1" 'BEGIN{printf "%.1f", kb / 1024}'; }
-# A real line carries 14 bytes a block: 68.6 blocks/s.
-line_share() { awk -v b="$1" 'BEGIN{printf "%.1f", 100 * b / (960 / 14)}'; }
 
 echo "brevin benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), kernel $(uname -r);" \
@@ -258,40 +300,48 @@ echo
 echo "| Measurement | Receiver | Result | Goal | Met |"
 echo "|---|---|---|---|---|"
 declare -A names=([baseline]="baseline (C, poll)" [cli]="brevin-cli" [gui]="windows (offscreen)")
-for size in 1 2; do
-    blocks=$(blocks_for "$size")
-    base_us=$(us_per_block "${wall_s[baseline.$size]}" "$blocks")
+# One row per receiver of a whole dump on a pattern, against the baseline on that pattern.
+dump_rows() {
+    local size=$1 pattern=$2 who key what r
     for who in baseline cli gui; do
-        us=$(us_per_block "${wall_s[$who.$size]}" "$blocks")
-        cpu_us=$(us_per_block "${cpu_s[$who.$size]}" "$blocks")
+        key=$who.$size.$pattern
+        what="Per block, whole $size MB dump ($(blocks_for "$size") blocks), instant calculator,"
+        what+=" ${pattern_names[$pattern]}, fastest of $runs | ${names[$who]}"
+        [[ -n ${cut_short[$key]:-} ]] &&
+            what+=" (stopped after $dump_limit s at ${cut_short[$key]} blocks)"
         if [[ $who == baseline ]]; then
-            echo "| Per block, whole $size MB dump ($blocks blocks), instant calculator," \
-                "fastest of $runs | ${names[$who]} | $us µs (${wall_s[$who.$size]} s);" \
-                "CPU $cpu_us µs | | |"
+            echo "| $what | ${wall_us[$key]} µs; CPU ${cpu_us[$key]} µs | | |"
         else
-            r=$(ratio "$us" "$base_us")
-            echo "| Per block, whole $size MB dump ($blocks blocks), instant calculator," \
-                "fastest of $runs | ${names[$who]} | $us µs (${wall_s[$who.$size]} s)," \
-                "${r} × baseline; CPU $cpu_us µs |" \
+            r=$(ratio "${wall_us[$key]}" "${wall_us[baseline.$size.$pattern]}")
+            echo "| $what | ${wall_us[$key]} µs, ${r} × baseline; CPU ${cpu_us[$key]} µs |" \
                 "≤ 1.5 × baseline | $(met "$r" 1.5) |"
         fi
     done
+}
+for pattern in "${patterns[@]}"; do
+    dump_rows 1 "$pattern"
 done
-for who in baseline cli gui; do
-    # shellcheck disable=SC2086
-    cpu=$(median ${cpu_samples[$who]}) blocks=$(median ${block_samples[$who]})
-    # shellcheck disable=SC2086
-    per_block=$(median ${switch_samples[$who]})
-    samples=${cpu_samples[$who]% }
-    goal="≤ 1 %"
-    verdict=$(met "$cpu" 1)
-    [[ $who == baseline ]] && goal='' verdict=''
-    echo "| CPU at line rate (960 bytes/s), median of $paced_rounds samples of" \
-        "${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
-        "(samples ${samples// /, }); $blocks blocks/s =" \
-        "$(line_share "$blocks") % of a real line's 68.6; $per_block context switches" \
-        "a block | $goal | $verdict |"
+dump_rows 2 joined
+for line in "${lines[@]}"; do
+    for who in baseline cli gui; do
+        # shellcheck disable=SC2086
+        cpu=$(median ${cpu_samples[$who.$line]}) blocks=$(median ${block_samples[$who.$line]})
+        # shellcheck disable=SC2086
+        per_block=$(median ${switch_samples[$who.$line]})
+        samples=${cpu_samples[$who.$line]% }
+        goal="≤ 1 %"
+        verdict=$(met "$cpu" 1)
+        [[ $who == baseline ]] && goal='' verdict=''
+        echo "| CPU at line rate (960 bytes/s), ${line_names[$line]}, median of" \
+            "$paced_rounds samples of ${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
+            "(samples ${samples// /, }); $per_block context switches a block | $goal | $verdict |"
+    done
 done
+floor_samples=${floor_samples% }
+# shellcheck disable=SC2086
+echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
+    "median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
+    "$(median $floor_samples) % of one core (samples ${floor_samples// /, }) | | |"
 for who in baseline cli gui; do
     goal="≤ 1 %"
     verdict=$(met "${waiting_percent[$who]}" 1)
@@ -313,6 +363,34 @@ for who in baseline cli gui; do
     fi
     echo "| Peak RSS, whole 2 MB dump | ${names[$who]} | $(mb "${rss_kb[$who.2]}") MB |" \
         "$goal | $verdict |"
+done
+echo
+echo "Line rate: blocks per second over each sample (median), the time a block takes, what it"
+echo "adds over the baseline on the same line, and the whole dump at that pace (extrapolated"
+echo "from the samples) against pure line time: 14 bytes a block at 960 bytes/s, 14.58 ms."
+echo "The simulator counts the checksum from the moment it reads it, so its cycle is 13 bytes"
+echo "(13.54 ms) when nothing else holds the bytes back."
+echo
+echo "| Line | Receiver | Blocks/s | ms per block | Over baseline per block | Whole 1 MB dump | Whole 2 MB dump | × pure line time | Goal | Met |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for line in "${lines[@]}"; do
+    # shellcheck disable=SC2086
+    base_rate=$(median ${block_samples[baseline.$line]})
+    for who in baseline cli gui; do
+        # shellcheck disable=SC2086
+        rate=$(median ${block_samples[$who.$line]})
+        awk -v line="${line_names[$line]}" -v who="${names[$who]}" -v rate="$rate" \
+            -v base="$base_rate" -v is_base="$([[ $who == baseline ]] && echo 1 || echo 0)" \
+            -v b1="$(blocks_for 1)" -v b2="$(blocks_for 2)" 'BEGIN {
+                ms = 1000 / rate; base_ms = 1000 / base; pure = 14000 / 960
+                over = is_base ? "" : sprintf("%+.2f ms (%.2f ×)", ms - base_ms, ms / base_ms)
+                goal = is_base ? "" : "≤ 1.5 × baseline"
+                met = is_base ? "" : ((ms / base_ms <= 1.5) ? "yes" : "**no**")
+                printf "| %s | %s | %.1f | %.2f | %s | %.1f min | %.1f min | %.2f | %s | %s |\n",
+                    line, who, rate, ms, over, b1 * ms / 60000, b2 * ms / 60000, ms / pure,
+                    goal, met
+            }'
+    done
 done
 if [[ -n $pure_rows ]]; then
     echo

@@ -35,7 +35,8 @@ BlockOutcome BlockLink::exchange(bool& connected)
 
     const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
     m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
-    const SteadyClock::time_point sent = SteadyClock::now();
+    const Clock::time_point sent = Clock::now();
+    m_pacer.checksumSent(sent);
 
     m_port.setInputLen(1);
     if (!awaitReply(sent)) {
@@ -62,72 +63,107 @@ BlockOutcome BlockLink::exchange(bool& connected)
 
 std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
 {
-    const SteadyClock::time_point deadline = SteadyClock::now() + m_settings.blockTimeout;
+    // Before the first block there is no limit: nothing wakes the link but a byte or a
+    // window event.
+    const std::optional<Clock::time_point> deadline =
+        connected ? std::optional(Clock::now() + m_settings.blockTimeout) : std::nullopt;
     BlockProtocol::BlockAssembler block;
     for (;;) {
-        pump();
-        // Everything already waiting is taken, a character at a time.
-        while (!block.complete() && m_port.inBufferCount() > 0)
-            block.feed(m_port.input());
-        if (block.complete())
+        pumpIfDue();
+        takeWaiting(block);
+        if (block.complete()) {
+            m_pacer.blockWhole();
             return block.buffer();
-        if (connected && SteadyClock::now() >= deadline)
+        }
+        const Clock::time_point now = Clock::now();
+        if (deadline && now >= *deadline)
             return std::nullopt;
-        if (!block.buffer().isEmpty())
-            m_lineRate = true; // part of a block came without the rest
-        waitFor(BlockProtocol::kBlockLength - block.buffer().size(), m_settings.pollSleep);
+        const auto wake =
+            m_pacer.wakeForRest(now, BlockProtocol::kBlockLength - block.buffer().size());
+        if (wake)
+            sleepUntil(deadline ? std::min(*wake, *deadline) : *wake);
+        else
+            waitOnPort(deadline);
     }
 }
 
-bool BlockLink::awaitReply(SteadyClock::time_point sent)
+bool BlockLink::awaitReply(Clock::time_point sent)
 {
-    const SteadyClock::time_point deadline = SteadyClock::now() + m_settings.replyTimeout;
-    // At line rate the checksum going out, the reply and the block behind it are 14
-    // bytes on the line: one sleep through them rather than a wake for the reply alone.
-    if (m_lineRate)
-        sleepUntil(std::min<SteadyClock::time_point>(
-            deadline, sent + (BlockProtocol::kBlockLength + 2) * m_settings.byteTime));
+    const Clock::time_point deadline = sent + m_settings.replyTimeout;
+    // On a line that brings a byte at a time, one look serves the reply and most of the
+    // next block behind it.
+    if (const auto wake = m_pacer.wakeAfterChecksum(Clock::now()))
+        sleepUntil(std::min(*wake, deadline));
     for (;;) {
-        pump();
+        pumpIfDue();
         if (m_port.inBufferCount() >= 1)
             return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0)
+        if (Clock::now() >= deadline)
             return false;
-        waitFor(1, std::min(left, m_settings.pollSleep));
+        waitOnPort(deadline);
     }
 }
 
-void BlockLink::pump()
+void BlockLink::takeWaiting(BlockProtocol::BlockAssembler& block)
 {
-    if (SteadyClock::now() - m_lastPump < m_settings.pumpGap)
+    // The assembler synchronises after every character. No more is read than the
+    // block can still take, so nothing behind it leaves the port.
+    for (int waiting = m_port.inBufferCount(); waiting > 0 && !block.complete();
+         waiting = m_port.inBufferCount()) {
+        m_port.setInputLen(static_cast<int>(
+            std::min<qsizetype>(waiting, BlockProtocol::kBlockLength - block.buffer().size())));
+        block.feed(m_port.input());
+    }
+}
+
+void BlockLink::pumpIfDue()
+{
+    // Bytes there at every look, or sleeps through them, would otherwise keep the
+    // windows waiting.
+    if (Clock::now() - m_lastPump < m_settings.pumpGap)
         return;
+    const int before = m_port.inBufferCount();
     m_pump.pumpOnce();
-    m_lastPump = SteadyClock::now();
+    m_lastPump = Clock::now();
+    noteLook(LinkPacer::Look::AfterWait, before);
 }
 
-void BlockLink::waitFor(qsizetype missing, std::chrono::milliseconds limit)
+void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
 {
-    // At line rate the rest of a block comes in one sleep rather than a wake per byte;
-    // the last byte alone is waited for on the port, which wakes the moment it is there.
-    if (missing >= 2 && m_arrival) {
-        const SteadyClock::time_point due = *m_arrival + missing * m_settings.byteTime;
-        m_arrival.reset();
-        if (due > SteadyClock::now()) {
-            sleepUntil(due);
-            return;
-        }
+    const int before = m_port.inBufferCount();
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastBytes < m_settings.pumpGap) {
+        // While bytes flow the port alone is waited on, which costs less than a pass of
+        // the event loop; the windows get theirs at the next look after the pump is due.
+        // A wait ends by bytes, not by the pump falling due, unless none come for as
+        // long as the link may sleep.
+        const Clock::time_point until =
+            std::max(m_lastPump + m_settings.pumpGap, now + m_settings.longestSleep);
+        m_port.waitForInput(std::chrono::ceil<std::chrono::milliseconds>(
+            (limit ? std::min(*limit, until) : until) - now));
+    } else {
+        // Quiet for a while: the event loop sleeps until a byte or a window event comes.
+        m_pump.waitForEvents(limit);
+        m_lastPump = Clock::now();
     }
-    if (m_port.waitForInput(limit))
-        m_arrival = SteadyClock::now();
-    else
-        m_arrival.reset();
+    noteLook(LinkPacer::Look::AfterWait, before);
 }
 
-void BlockLink::sleepUntil(SteadyClock::time_point wake)
+void BlockLink::sleepUntil(Clock::time_point wake)
 {
-    std::this_thread::sleep_until(wake);
-    m_lastPump = {}; // what came meanwhile is read by the next pump
-    m_arrival.reset();
+    const int before = m_port.inBufferCount();
+    std::this_thread::sleep_until(std::min(wake, Clock::now() + m_settings.longestSleep));
+    // What came meanwhile, straight from the port: a pass of the event loop costs more,
+    // and the windows get theirs at the next look that is due one.
+    m_port.waitForInput(std::chrono::milliseconds(0));
+    noteLook(LinkPacer::Look::AfterSleep, before);
+}
+
+void BlockLink::noteLook(LinkPacer::Look how, int bytesBefore)
+{
+    const Clock::time_point now = Clock::now();
+    const int newBytes = m_port.inBufferCount() - bytesBefore;
+    if (newBytes > 0)
+        m_lastBytes = now;
+    m_pacer.looked(now, how, newBytes);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockProtocol.h"
+#include "LinkPacer.h"
 #include "LinkSettings.h"
 
 #include <QByteArray>
@@ -27,22 +29,22 @@ public:
     BlockOutcome exchange(bool& connected);
 
 private:
-    using SteadyClock = std::chrono::steady_clock;
+    using Clock = LinkPacer::Clock;
 
     std::optional<QByteArray> awaitBlock(bool connected);
-    bool awaitReply(SteadyClock::time_point sent);
-    void pump();
-    void waitFor(qsizetype missing, std::chrono::milliseconds limit);
-    void sleepUntil(SteadyClock::time_point wake);
+    void takeWaiting(BlockProtocol::BlockAssembler& block);
+    bool awaitReply(Clock::time_point sent);
+    void pumpIfDue();
+    void waitOnPort(std::optional<Clock::time_point> limit);
+    void sleepUntil(Clock::time_point wake);
+    void noteLook(LinkPacer::Look how, int bytesBefore);
 
     SerialControl& m_port;
     BinaryFiles& m_files;
     ProgressParts& m_progress;
     EventPump& m_pump;
     LinkSettings m_settings;
-    SteadyClock::time_point m_lastPump{};
-    // When a wait on the port last ended because bytes came in.
-    std::optional<SteadyClock::time_point> m_arrival;
-    // Bytes come at the pace of the line rather than all at once.
-    bool m_lineRate = false;
+    LinkPacer m_pacer{m_settings.byteTime, m_settings.shortestSleep};
+    Clock::time_point m_lastPump{};  // when window events were last handled
+    Clock::time_point m_lastBytes{}; // when a look last found bytes
 };

@@ -16,9 +16,13 @@ void synchronise(QByteArray& buffer)
 
 void BlockAssembler::feed(QByteArrayView received)
 {
+    if (m_buffer.capacity() < kBlockLength)
+        m_buffer.reserve(kBlockLength);
     for (const char character : received) {
         m_buffer += character;
-        synchronise(m_buffer);
+        // Once the buffer begins with the whole header nothing more is dropped.
+        if (m_buffer.size() <= kHeader.size())
+            synchronise(m_buffer);
     }
 }
 

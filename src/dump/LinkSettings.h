@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-// Time limits of the block exchange.
+// Time limits and pacing of the block exchange.
 struct LinkSettings
 {
     // The calculator answers a checksum within milliseconds, a USB adapter adds up to
@@ -12,16 +12,17 @@ struct LinkSettings
     // long without a whole block means the link is gone. Before the first block the
     // wait has no limit: the user starts the calculator's side in their own time.
     std::chrono::milliseconds blockTimeout{30000};
-    // How long one poll sleeps on the port when nothing is waiting: short enough for
-    // live windows, long enough that waiting costs next to no CPU.
-    std::chrono::milliseconds pollSleep{15};
-    // While bytes flow, window events are pumped at most this often: a fast link then
-    // spends its time on blocks. No sleep is longer than 15 ms, so the windows are
-    // still pumped at least every ~20 ms.
-    std::chrono::milliseconds pumpGap{5};
-    // One byte on the line at 9600 baud, 8N1: ten bits. Bytes still missing cannot all
-    // arrive sooner than this each, so at line rate the link sleeps through them
-    // instead of waking for every byte.
+    // A wait on the port handles window events as they come. While the link sleeps
+    // through bytes it expects, or finds bytes at every look, it handles them when this
+    // long has passed since the last time; no sleep is longer than longestSleep. So the
+    // windows never wait more than about 60 ms, which nobody notices, and a line at
+    // 68 blocks a second does not pass through the event loop at every block.
+    std::chrono::milliseconds pumpGap{40};
+    std::chrono::milliseconds longestSleep{20};
+    // Sleeps shorter than this are not worth their wake-up: the link waits on the port.
+    std::chrono::microseconds shortestSleep{1000};
+    // One byte on the line at 9600 baud, 8N1: ten bits. The pace learnt from the port
+    // never counts a byte slower than this; a longer gap is a pause, not the pace.
     std::chrono::nanoseconds byteTime{10 * 1'000'000'000LL / 9600};
     // Rejects of the same block in a row before the dump gives up.
     int rejectLimit = 100;

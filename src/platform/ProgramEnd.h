@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QTimer>
+
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class BinaryFiles;
 class SerialControl;
@@ -32,15 +36,23 @@ private:
     int m_exitCode = 0;
 };
 
-// One pass of a wait loop's window work: pending events are handled once.
+// A wait loop's window work. Both calls throw ProgramEnded when a handler they ran
+// ended the program.
 class EventPump final
 {
 public:
-    explicit EventPump(const ProgramEnd& programEnd) : m_programEnd(programEnd) {}
+    explicit EventPump(const ProgramEnd& programEnd);
 
-    // Throws ProgramEnded when a handler run by this pump ended the program.
+    // Pending events are handled once.
     void pumpOnce();
+    // Pending events are handled; when there are none, sleeps until one comes (a byte on
+    // an open port, a window event, a signal) or the time limit passes (none: no limit).
+    // Nothing else wakes it, so waiting costs no CPU; it may return early now and then,
+    // so callers look at what they wait for and wait again.
+    void waitForEvents(std::optional<std::chrono::steady_clock::time_point> until);
 
 private:
     const ProgramEnd& m_programEnd;
+    QTimer m_limit; // wakes a wait at its time limit, or before it
+    std::chrono::steady_clock::time_point m_limitDue{};
 };

@@ -3,7 +3,9 @@
 #include "PlatformFailure.h"
 #include "TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(std::set<int>)
 
@@ -17,27 +19,27 @@ struct Exchange
     std::vector<BlockOutcome> outcomes;
     bool connected = false;
 
-    bool start(SimulatorOptions options)
+    bool start(SimulatorOptions options, const QByteArray& image = kImage)
     {
-        options.image = kImage;
+        options.image = image;
         if (!harness.startCalculator(std::move(options), SizeChoice::RomV1))
             return false;
         harness.port.setDevice(harness.calculator->ptyPath());
         harness.port.setSettings(QStringLiteral("9600,N,8,1"));
         harness.port.setPortOpen(true);
         harness.port.setInputLen(1);
-        harness.progress.setImageSize(static_cast<float>(kImage.size()));
+        harness.progress.setImageSize(static_cast<float>(image.size()));
         harness.settings.replyTimeout = std::chrono::milliseconds(300);
         harness.settings.blockTimeout = std::chrono::milliseconds(300);
         return true;
     }
 
     // Runs exchanges until the last block or a failure.
-    BlockOutcome runToEnd()
+    BlockOutcome runToEnd(int limit = 50)
     {
         BlockLink link(harness.port, harness.files, harness.progress, harness.pump,
                        harness.settings);
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < limit; ++i) {
             outcomes.push_back(link.exchange(connected));
             if (outcomes.back() == BlockOutcome::AcceptedLast ||
                 outcomes.back() == BlockOutcome::Failed)
@@ -62,27 +64,41 @@ class TestBlockLink final : public QObject
 private Q_SLOTS:
     void transfers_data()
     {
+        QTest::addColumn<QString>("delivery");
         QTest::addColumn<int>("junk");
         QTest::addColumn<std::set<int>>("corrupt");
         QTest::addColumn<std::set<int>>("rejectAnyway");
         QTest::addColumn<int>("rejects");
-        QTest::newRow("clean") << 0 << std::set<int>{} << std::set<int>{} << 0;
+        QTest::newRow("clean") << "joined" << 0 << std::set<int>{} << std::set<int>{} << 0;
         QTest::newRow("junk and partial headers before blocks")
-            << 5 << std::set<int>{} << std::set<int>{} << 0;
+            << "joined" << 5 << std::set<int>{} << std::set<int>{} << 0;
         QTest::newRow("corrupted in transit, resent")
-            << 0 << std::set<int>{2} << std::set<int>{} << 1;
+            << "joined" << 0 << std::set<int>{2} << std::set<int>{} << 1;
         QTest::newRow("good block rejected anyway, written once")
-            << 2 << std::set<int>{} << std::set<int>{1, 3} << 2;
+            << "joined" << 2 << std::set<int>{} << std::set<int>{1, 3} << 2;
+        // The same stream cut into writes the way other senders and cables do.
+        QTest::newRow("junk in writes of its own, reply apart")
+            << "apart" << 5 << std::set<int>{2} << std::set<int>{} << 1;
+        QTest::newRow("blocks split at random points")
+            << "split" << 5 << std::set<int>{} << std::set<int>{1} << 1;
+        QTest::newRow("a write per byte")
+            << "bytes" << 3 << std::set<int>{3} << std::set<int>{} << 1;
+        QTest::newRow("line rate") << "paced" << 2 << std::set<int>{2} << std::set<int>{} << 1;
+        QTest::newRow("USB adapter, 16 ms latency")
+            << "adapter:16" << 2 << std::set<int>{} << std::set<int>{2} << 1;
     }
 
     void transfers()
     {
+        QFETCH(QString, delivery);
         QFETCH(int, junk);
         QFETCH(std::set<int>, corrupt);
         QFETCH(std::set<int>, rejectAnyway);
         QFETCH(int, rejects);
         Exchange exchange;
         SimulatorOptions options;
+        options.paced = delivery == QLatin1String("paced");
+        QVERIFY(options.paced || parseDelivery(delivery, options));
         options.junkBeforeHeaders = junk;
         options.corruptInTransit = corrupt;
         options.rejectAnyway = rejectAnyway;
@@ -98,6 +114,51 @@ private Q_SLOTS:
         // The last block leaves the position at 7 x (blocks - 1).
         QCOMPARE(exchange.harness.progress.position(), 14.0f);
         QCOMPARE(exchange.workFile(), packImage(kImage));
+    }
+
+    void aLineIsFollowedByteForByteWhileTheEventsStayLive_data()
+    {
+        QTest::addColumn<QString>("delivery");
+        QTest::newRow("line rate") << "paced";
+        QTest::newRow("USB adapter, 1 ms latency") << "adapter:1";
+        QTest::newRow("USB adapter, 16 ms latency") << "adapter:16";
+        QTest::newRow("writes at random points") << "split";
+        QTest::newRow("a write per byte") << "bytes";
+    }
+
+    void aLineIsFollowedByteForByteWhileTheEventsStayLive()
+    {
+        // Enough blocks for the link to learn the pace and sleep through them.
+        QFETCH(QString, delivery);
+        const QByteArray image = makeTestImage(7 * 60);
+        Exchange exchange;
+        SimulatorOptions options;
+        options.paced = delivery == QLatin1String("paced");
+        QVERIFY(options.paced || parseDelivery(delivery, options));
+        options.corruptInTransit = {20, 45};
+        QVERIFY(exchange.start(options, image));
+        // A clock like the progress window's, at a faster beat: it must keep ticking
+        // while the link sleeps through bytes.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, elapsed.elapsed() - lastTick);
+            lastTick = elapsed.elapsed();
+        });
+        clock.start(50);
+
+        QCOMPARE(exchange.runToEnd(100), BlockOutcome::AcceptedLast);
+        QCOMPARE(exchange.workFile(), packImage(image));
+        QCOMPARE(
+            std::count(exchange.outcomes.begin(), exchange.outcomes.end(), BlockOutcome::Rejected),
+            2);
+        // A real line takes 0.9 s for these blocks; the limits only catch a link that
+        // stalls, or stops handling events.
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(lastTick > 0 && longestGap < 500, qPrintable(QString::number(longestGap)));
     }
 
     void aRejectWritesNothingAndKeepsThePosition()

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qint64 kOneMegabyte = 1048576;
+constexpr std::chrono::seconds kStallLimit{120};
 
 bool errorBox(const ScriptedPrompts& prompts, const QString& text)
 {
@@ -165,26 +166,41 @@ private Q_SLOTS:
 
     void aWholeDumpGivesTheImage_data()
     {
+        QTest::addColumn<QString>("delivery");
         QTest::addColumn<int>("junk");
         QTest::addColumn<int>("corruptEvery");
-        QTest::newRow("clean") << 0 << 0;
-        QTest::newRow("junk and corrupted blocks") << 3 << 997;
+        QTest::newRow("clean, reply and block in one write") << "joined" << 0 << 0;
+        QTest::newRow("junk and corrupted blocks, split writes") << "split" << 3 << 997;
     }
 
     void aWholeDumpGivesTheImage()
     {
+        QFETCH(QString, delivery);
         QFETCH(int, junk);
         QFETCH(int, corruptEvery);
         DumpHarness dump;
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
+        QVERIFY(parseDelivery(delivery, options));
         options.junkBeforeHeaders = junk;
         for (int block = corruptEvery; corruptEvery && block < 149797; block += corruptEvery)
             options.corruptInTransit.insert(block);
         QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         TestFiles::write(dump.choices.target, "an earlier, different file");
+        // A whole dump takes seconds on any of these; a link that paces itself wrongly
+        // takes many minutes, and is stopped.
+        bool stalled = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            stalled = true;
+            dump.programEnd.end();
+        });
+        watchdog.start(kStallLimit);
 
         const DumpResult result = dump.run();
+        QVERIFY2(!stalled, qPrintable(QStringLiteral("stopped after %1 of 149797 blocks")
+                                          .arg(dump.calculator->acceptedBlocks())));
         QCOMPARE(result.end, DumpResult::End::Succeeded);
         QVERIFY(dump.calculator->imageAccepted());
         QCOMPARE(dump.prompts.boxes().size(), 1);

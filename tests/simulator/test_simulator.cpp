@@ -8,11 +8,15 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(SimulatorOptions)
+Q_DECLARE_METATYPE(Delivery)
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
 namespace {
 
@@ -53,8 +57,10 @@ public:
             if (left <= 0 || poll(&p, 1, left) == 0)
                 return Result::Timeout;
             const ssize_t got = ::read(m_fd, &byte, 1);
-            if (got == 1)
+            if (got == 1) {
+                m_arrivals.push_back(m_clock.nsecsElapsed());
                 return Result::Ok;
+            }
             if (got == 0 || (errno != EAGAIN && errno != EINTR))
                 return Result::Gone;
         }
@@ -81,10 +87,18 @@ public:
     }
 
     bool send(unsigned char byte) { return ::write(m_fd, &byte, 1) == 1; }
+    // When each byte was read, in nanoseconds since the receiver was made.
+    const std::vector<qint64>& arrivals() const { return m_arrivals; }
 
 private:
     QByteArray m_path;
     int m_fd = -1;
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    std::vector<qint64> m_arrivals;
 };
 
 unsigned char checksumOf(const QByteArray& payload)
@@ -118,6 +132,11 @@ private slots:
     void packRoundTrip_data();
     void packRoundTrip();
     void testImageHoldsEveryByteValue();
+    void deliveryCuts_data();
+    void deliveryCuts();
+    void splitCutsTheBlockTwoToFourTimes();
+    void parsesDelivery_data();
+    void parsesDelivery();
     void exchange_data();
     void exchange();
     void waitsForTheReceiverWithoutCpu();
@@ -183,6 +202,82 @@ void TestSimulator::testImageHoldsEveryByteValue()
         QVERIFY2(image.contains(char(value)), qPrintable(QString::number(value)));
 }
 
+void TestSimulator::deliveryCuts_data()
+{
+    QTest::addColumn<Delivery>("delivery");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<int>("junk");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<std::vector<std::size_t>>("cuts");
+    using Cuts = std::vector<std::size_t>;
+    QTest::newRow("joined") << Delivery::Joined << 1 << 2 << 15 << Cuts{15};
+    QTest::newRow("apart") << Delivery::Apart << 1 << 0 << 13 << Cuts{1, 13};
+    QTest::newRow("apart, junk") << Delivery::Apart << 1 << 2 << 15 << Cuts{1, 3, 15};
+    QTest::newRow("apart, first block") << Delivery::Apart << 0 << 0 << 12 << Cuts{12};
+    QTest::newRow("apart, first block after junk")
+        << Delivery::Apart << 0 << 3 << 15 << Cuts{3, 15};
+    QTest::newRow("apart, last reply") << Delivery::Apart << 1 << 0 << 1 << Cuts{1};
+    QTest::newRow("bytes") << Delivery::Bytewise << 1 << 0 << 4 << Cuts{1, 2, 3, 4};
+    QTest::newRow("split, last reply") << Delivery::Split << 1 << 0 << 1 << Cuts{1};
+}
+
+void TestSimulator::deliveryCuts()
+{
+    QFETCH(Delivery, delivery);
+    QFETCH(int, reply);
+    QFETCH(int, junk);
+    QFETCH(int, frame);
+    QFETCH(std::vector<std::size_t>, cuts);
+    std::mt19937 random(1);
+    QCOMPARE(::deliveryCuts(delivery, reply, junk, frame, random), cuts);
+}
+
+void TestSimulator::splitCutsTheBlockTwoToFourTimes()
+{
+    std::mt19937 random(5);
+    std::set<std::size_t> pieceCounts;
+    for (int frame = 0; frame < 200; ++frame) {
+        const auto cuts = ::deliveryCuts(Delivery::Split, 1, 2, 15, random);
+        QVERIFY(std::is_sorted(cuts.begin(), cuts.end()));
+        QVERIFY(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end());
+        QCOMPARE(cuts[0], std::size_t(1)); // the reply alone
+        QCOMPARE(cuts[1], std::size_t(3)); // then the junk
+        QCOMPARE(cuts.back(), std::size_t(15));
+        pieceCounts.insert(cuts.size() - 2); // writes of the block itself
+    }
+    QCOMPARE(pieceCounts, (std::set<std::size_t>{2, 3, 4}));
+}
+
+void TestSimulator::parsesDelivery_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<Delivery>("delivery");
+    QTest::addColumn<int>("latency");
+    QTest::newRow("joined") << "joined" << true << Delivery::Joined << 0;
+    QTest::newRow("apart") << "apart" << true << Delivery::Apart << 0;
+    QTest::newRow("split") << "split" << true << Delivery::Split << 0;
+    QTest::newRow("bytes") << "bytes" << true << Delivery::Bytewise << 0;
+    QTest::newRow("adapter") << "adapter:16" << true << Delivery::Joined << 16;
+    QTest::newRow("adapter without latency") << "adapter:" << false << Delivery::Joined << 0;
+    QTest::newRow("adapter at 0 ms") << "adapter:0" << false << Delivery::Joined << 0;
+    QTest::newRow("adapter too slow") << "adapter:1001" << false << Delivery::Joined << 0;
+    QTest::newRow("upper case") << "Split" << false << Delivery::Joined << 0;
+    QTest::newRow("empty") << "" << false << Delivery::Joined << 0;
+}
+
+void TestSimulator::parsesDelivery()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(Delivery, delivery);
+    QFETCH(int, latency);
+    SimulatorOptions options;
+    QCOMPARE(parseDelivery(text, options), valid);
+    QCOMPARE(options.delivery, delivery);
+    QCOMPARE(options.adapterLatency, std::chrono::milliseconds(latency));
+}
+
 void TestSimulator::exchange_data()
 {
     // Transcript, one entry per block received: the reply, '*' first when the payload
@@ -209,8 +304,18 @@ void TestSimulator::exchange_data()
     const auto silentAt = with([](auto& o) { o.silentAt = 3; });
     const auto silenceAfter = with([](auto& o) { o.silenceAfter = 3; });
     const auto vanishAfter = with([](auto& o) { o.vanishAfter = 3; });
+    const auto delivered = [&with](const char* delivery) {
+        return with([delivery](auto& o) {
+            QVERIFY(parseDelivery(QLatin1String(delivery), o));
+            o.junkBeforeHeaders = 3;
+            o.corruptInTransit = {4};
+        });
+    };
     QTest::newRow("clean") << base << 0 << 20 << "OOOOOOOO" << 8 << 8 << 0;
     QTest::newRow("junk") << junk << 0 << 20 << "OOOOOOOO" << 8 << 8 << 0;
+    for (const char* delivery : {"apart", "split", "bytes", "adapter:16"})
+        QTest::addRow("junk and a corrupted block, %s", delivery)
+            << delivered(delivery) << 0 << 20 << "OOO*NOOOOO" << 8 << 9 << 1;
     QTest::newRow("wrong checksum") << base << 2 << 20 << "ONOOOOOOO" << 8 << 9 << 1;
     QTest::newRow("corrupt in transit") << corrupt << 0 << 20 << "O*NOOOOOO*NO" << 8 << 10 << 2;
     QTest::newRow("reject anyway") << reject << 0 << 20 << "OONOOOOOO" << 8 << 9 << 0;
@@ -335,22 +440,26 @@ void TestSimulator::pacing_data()
 {
     QTest::addColumn<bool>("paced");
     QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("adapterMs");
     QTest::addColumn<double>("minimumMs"); // from the end of block 1 to the end of block 8
 
     // Each later block costs its reply, its 12 bytes and, when paced, the checksum's time.
-    QTest::newRow("line rate") << true << 0 << 7 * 13 * 1000.0 / 960;
-    QTest::newRow("byte gaps") << false << 2 << 7 * 12 * 2.0;
+    QTest::newRow("line rate") << true << 0 << 0 << 7 * 13 * 1000.0 / 960;
+    QTest::newRow("byte gaps") << false << 2 << 0 << 7 * 12 * 2.0;
+    QTest::newRow("USB adapter, 16 ms") << false << 0 << 16 << 7 * 13 * 1000.0 / 960;
 }
 
 void TestSimulator::pacing()
 {
     QFETCH(bool, paced);
     QFETCH(int, gapMs);
+    QFETCH(int, adapterMs);
     QFETCH(double, minimumMs);
 
     SimulatorOptions options = smallImage();
     options.paced = paced;
     options.byteGapMin = options.byteGapMax = std::chrono::milliseconds(gapMs);
+    options.adapterLatency = std::chrono::milliseconds(adapterMs);
     CalculatorSimulator simulator(options);
     QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
     Receiver receiver(simulator.ptyPath());
@@ -370,6 +479,15 @@ void TestSimulator::pacing()
     QVERIFY2(elapsed >= minimumMs * 0.97, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < minimumMs * 4 + 500, qPrintable(QString::number(elapsed)));
     QVERIFY(simulator.waitUntilDone(5000ms));
+    if (adapterMs > 0) {
+        // Most bytes come in a burst with the one before them, where a line brings them a
+        // byte time apart.
+        const auto& arrivals = receiver.arrivals();
+        int together = 0;
+        for (std::size_t i = 1; i < arrivals.size(); ++i)
+            together += arrivals[i] - arrivals[i - 1] < 300'000;
+        QVERIFY2(together * 2 > int(arrivals.size()), qPrintable(QString::number(together)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

@@ -102,6 +102,7 @@ private Q_SLOTS:
     {
         SimulatorOptions options;
         options.image = makeTestImage(1048576);
+        options.delivery = Delivery::Apart; // the reply, the junk and the block written apart
         options.junkBeforeHeaders = 2;
         for (int block = 500; block < 149797; block += 1500)
             options.corruptInTransit.insert(block);
@@ -118,8 +119,21 @@ private Q_SLOTS:
                      form.Label4->text()};
         });
 
+        // A dump takes seconds; one that paces itself wrongly takes many minutes.
+        bool stalled = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            stalled = true;
+            gui.program.form2().form().close();
+        });
+        watchdog.start(std::chrono::seconds(120));
+
         QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
 
+        QVERIFY2(
+            !stalled,
+            qPrintable(QStringLiteral("stopped after %1 blocks").arg(calculator.acceptedBlocks())));
         QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
         QCOMPARE(gui.prompts.boxes().last().title, QStringLiteral("Done !"));
         QCOMPARE(gui.quitCode, 0);

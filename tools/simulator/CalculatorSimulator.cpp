@@ -35,11 +35,16 @@ struct CalculatorSimulator::State
     void serve();
     void finish();
     void appendJunk();
+    bool deliver(std::size_t replyLength, std::size_t junkLength);
     bool send(const char* data, std::size_t size);
     bool pacedSend(const char* data, std::size_t size);
+    bool adapterSend(const char* data, std::size_t size);
+    PtyLine::Clock::time_point nextDue();
+    PtyLine::Clock::time_point adapterTickAfter(PtyLine::Clock::time_point due) const;
     void markLineBusy();
 
     const SimulatorOptions options;
+    const bool paced = options.paced || options.adapterLatency > 0ms;
     const QByteArray payloads;
     const int blocks = 0;
     PtyLine line;
@@ -62,6 +67,7 @@ struct CalculatorSimulator::State
     PtyLine::Clock::time_point paceBase{};
     qint64 pacedBytes = 0;
     PtyLine::Clock::duration gapSum{};
+    const PtyLine::Clock::time_point adapterEpoch = PtyLine::Clock::now();
 };
 
 void CalculatorSimulator::State::run()
@@ -102,8 +108,10 @@ void CalculatorSimulator::State::serve()
         if (options.silenceAfter > 0 && done >= options.silenceAfter)
             break;
 
-        // frame starts with the previous reply: one write, one wake-up of the receiver.
+        // frame starts with the previous reply; how it is cut into writes is the delivery's.
+        const std::size_t replyLength = frame.size();
         appendJunk();
+        const std::size_t junkLength = frame.size() - replyLength;
         frame.append(Header, sizeof Header);
         const char* payload = payloads.constData() + qsizetype(block - 1) * 8;
         frame.append(payload, 8);
@@ -111,7 +119,7 @@ void CalculatorSimulator::State::serve()
             frame[frame.size() - 8 + payloadIndex(random)] ^= char(1 << payloadBit(random));
         // Counters move before the bytes do, so a receiver never sees them lag behind.
         ++sent;
-        if (!send(frame.data(), frame.size()))
+        if (!deliver(replyLength, junkLength))
             return;
         frame.clear();
 
@@ -147,7 +155,7 @@ void CalculatorSimulator::State::serve()
         if (reply != Reject)
             ++block;
     }
-    send(frame.data(), frame.size());
+    deliver(frame.size(), 0);
 }
 
 void CalculatorSimulator::State::appendJunk()
@@ -177,43 +185,89 @@ void CalculatorSimulator::State::appendJunk()
     }
 }
 
+bool CalculatorSimulator::State::deliver(std::size_t replyLength, std::size_t junkLength)
+{
+    std::size_t start = 0;
+    for (const std::size_t end :
+         deliveryCuts(options.delivery, replyLength, junkLength, frame.size(), random)) {
+        if (!send(frame.data() + start, end - start))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
 bool CalculatorSimulator::State::send(const char* data, std::size_t size)
 {
-    if (!options.paced && options.byteGapMax <= 0ms)
+    if (options.adapterLatency > 0ms)
+        return adapterSend(data, size);
+    if (!paced && options.byteGapMax <= 0ms)
         return line.write(data, size);
     return pacedSend(data, size);
 }
 
 bool CalculatorSimulator::State::pacedSend(const char* data, std::size_t size)
 {
-    const auto gapMin = std::chrono::duration_cast<std::chrono::microseconds>(options.byteGapMin);
-    const auto gapMax = std::max(gapMin, std::chrono::microseconds(options.byteGapMax));
-    std::uniform_int_distribution<qint64> gap(gapMin.count(), gapMax.count());
     for (std::size_t i = 0; i < size; ++i) {
-        // Due times count from a base clock, so sleeping late does not add up to drift.
-        auto due = paceBase +
-                   std::chrono::nanoseconds(pacedBytes * 1'000'000'000 / LineBytesPerSecond) +
-                   gapSum;
-        const auto now = PtyLine::Clock::now();
-        // Far behind means the line was idle (waiting for the PC): no catching up in bursts.
-        if (now - due > 2 * 1'000'000'000ns / LineBytesPerSecond) {
-            paceBase = due = now;
-            pacedBytes = 0;
-            gapSum = {};
-        }
-        if (!line.sleepUntil(due) || !line.write(data + i, 1))
+        if (!line.sleepUntil(nextDue()) || !line.write(data + i, 1))
             return false;
-        if (options.paced)
-            ++pacedBytes;
-        gapSum += std::chrono::microseconds(gap(random));
     }
     return true;
+}
+
+bool CalculatorSimulator::State::adapterSend(const char* data, std::size_t size)
+{
+    // Each byte is handed over at the adapter's first tick after the line brought it;
+    // the bytes of one tick go in one write.
+    std::size_t start = 0;
+    PtyLine::Clock::time_point tick{};
+    for (std::size_t i = 0; i <= size; ++i) {
+        const PtyLine::Clock::time_point next = i < size ? adapterTickAfter(nextDue()) : tick;
+        if (i > start && (i == size || next != tick)) {
+            if (!line.sleepUntil(tick) || !line.write(data + start, i - start))
+                return false;
+            start = i;
+        }
+        tick = next;
+    }
+    return true;
+}
+
+PtyLine::Clock::time_point CalculatorSimulator::State::nextDue()
+{
+    // Due times count from a base clock, so sleeping late does not add up to drift.
+    auto due = paceBase +
+               std::chrono::nanoseconds(pacedBytes * 1'000'000'000 / LineBytesPerSecond) + gapSum;
+    const auto now = PtyLine::Clock::now();
+    // Far behind means the line was idle (waiting for the PC): no catching up in bursts.
+    if (now - due > 2 * 1'000'000'000ns / LineBytesPerSecond) {
+        paceBase = due = now;
+        pacedBytes = 0;
+        gapSum = {};
+    }
+    if (paced)
+        ++pacedBytes;
+    const auto gapMin = std::chrono::duration_cast<std::chrono::microseconds>(options.byteGapMin);
+    const auto gapMax = std::max(gapMin, std::chrono::microseconds(options.byteGapMax));
+    if (gapMax > 0us)
+        gapSum += std::chrono::microseconds(
+            std::uniform_int_distribution<qint64>(gapMin.count(), gapMax.count())(random));
+    return due;
+}
+
+PtyLine::Clock::time_point
+CalculatorSimulator::State::adapterTickAfter(PtyLine::Clock::time_point due) const
+{
+    const auto latency =
+        std::chrono::duration_cast<PtyLine::Clock::duration>(options.adapterLatency);
+    const auto ticks = (due - adapterEpoch + latency - PtyLine::Clock::duration(1)) / latency;
+    return adapterEpoch + ticks * latency;
 }
 
 void CalculatorSimulator::State::markLineBusy()
 {
     // The checksum byte took a byte time on the real line before it was complete.
-    if (!options.paced)
+    if (!paced)
         return;
     paceBase = PtyLine::Clock::now();
     pacedBytes = 1;
@@ -301,4 +355,29 @@ void CalculatorSimulator::vanish()
     m_state->vanishRequested = true;
     m_state->line.interrupt();
     m_state->changed.wait(lock, [this] { return !m_state->serving; });
+}
+
+bool parseDelivery(const QString& text, SimulatorOptions& options)
+{
+    static const std::pair<const char*, Delivery> named[] = {{"joined", Delivery::Joined},
+                                                             {"apart", Delivery::Apart},
+                                                             {"split", Delivery::Split},
+                                                             {"bytes", Delivery::Bytewise}};
+    for (const auto& [name, delivery] : named) {
+        if (text == QLatin1String(name)) {
+            options.delivery = delivery;
+            options.adapterLatency = 0ms;
+            return true;
+        }
+    }
+    const QLatin1String adapter("adapter:");
+    if (!text.startsWith(adapter))
+        return false;
+    bool ok = false;
+    const int latency = text.sliced(adapter.size()).toInt(&ok);
+    if (!ok || latency < 1 || latency > 1000)
+        return false;
+    options.delivery = Delivery::Joined;
+    options.adapterLatency = std::chrono::milliseconds(latency);
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Delivery.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,12 @@ struct SimulatorOptions
     int silentAt = 0;               // block number whose checksum gets no reply (0: none)
     int silenceAfter = 0;           // send nothing more after this many accepted blocks (0: never)
     int vanishAfter = 0;            // close the pty after this many accepted blocks (0: never)
-    bool paced = false;             // real line rate, 960 bytes/s
+    bool paced = false;             // real line rate, 960 bytes/s, a write per byte
+    Delivery delivery = Delivery::Joined; // the writes of an unpaced line
+    // A USB adapter's latency timer: bytes come at the line rate but are handed over in
+    // bursts every so often, on a free-running clock (0: each byte as it is complete).
+    // Implies paced.
+    std::chrono::milliseconds adapterLatency{0};
     std::chrono::milliseconds byteGapMin{0}, byteGapMax{0}; // jitter between sent bytes
     unsigned seed = 1;
 };
@@ -58,6 +65,10 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// Reads "joined", "apart", "split", "bytes" or "adapter:N" (N ms, 1 to 1000) into the
+// options; false for anything else.
+bool parseDelivery(const QString& text, SimulatorOptions& options);
 
 // Block k carries image bytes 7k-6..7k as eight 7-bit values under bit 7, most
 // significant bit first; the last block is padded with zero bits. Returns the payloads

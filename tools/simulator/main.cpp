@@ -50,6 +50,15 @@ int main(int argc, char* argv[])
                                          QStringLiteral("file"));
     const QCommandLineOption pacedOption(QStringLiteral("paced"),
                                          QStringLiteral("Send at the real line rate."));
+    const QCommandLineOption deliveryOption(
+        QStringLiteral("delivery"),
+        QStringLiteral("How the bytes are written: joined (the reply and the next block in one "
+                       "write, the default), apart (the reply, any junk and the block each in a "
+                       "write of its own), split (as apart, the block cut into 2 to 4 writes at "
+                       "random points), bytes (a write per byte), adapter:N (the real line "
+                       "rate, handed over in bursts every N ms like a USB adapter's latency "
+                       "timer)."),
+        QStringLiteral("mode"), QStringLiteral("joined"));
     const QCommandLineOption junkOption(QStringLiteral("junk"),
                                         QStringLiteral("Stray bytes before every header."),
                                         QStringLiteral("n"), QStringLiteral("0"));
@@ -60,8 +69,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed for junk and corruption (default 1)."),
                                         QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions(
-        {sizeOption, imageOption, writeOption, pacedOption, junkOption, corruptOption, seedOption});
+    parser.addOptions({sizeOption, imageOption, writeOption, pacedOption, deliveryOption,
+                       junkOption, corruptOption, seedOption});
     parser.process(app);
 
     SimulatorOptions options;
@@ -86,6 +95,9 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--junk, --corrupt-every and --seed take whole numbers >= 0"));
     options.junkBeforeHeaders = junk;
     options.paced = parser.isSet(pacedOption);
+    if (!parseDelivery(parser.value(deliveryOption), options))
+        return fail(QStringLiteral("--delivery takes joined, apart, split, bytes or adapter:N "
+                                   "(N from 1 to 1000 ms)"));
     const int blocks = blockCount(options.image.size());
     for (int block = corruptEvery; corruptEvery > 0 && block <= blocks; block += corruptEvery)
         options.corruptInTransit.insert(options.corruptInTransit.end(), block);
