@@ -4,12 +4,11 @@
 //        bench_unpack --work FILE --size 1|2 --output FILE [--windows] [--runs N]
 
 #include "AutoPrompts.h"
-#include "BinaryFiles.h"
 #include "CalculatorSimulator.h"
+#include "DumpFiles.h"
 #include "GuiProgram.h"
-#include "ProgramEnd.h"
-#include "ProgressParts.h"
-#include "SerialControl.h"
+#include "ProgramResources.h"
+#include "ProgressState.h"
 #include "Unpacker.h"
 
 #include <QApplication>
@@ -24,31 +23,24 @@
 
 namespace {
 
-constexpr int kWorkFile = 1;
-constexpr int kImageFile = 2;
-
 struct Headless
 {
-    BinaryFiles files;
-    SerialControl port;
-    ProgramEnd programEnd{files, port, nullptr};
-    EventPump pump{programEnd};
-    ProgressValues progress;
+    ProgramResources program{nullptr};
+    PlainProgress progress;
 };
 
 // One unpack as the dump runs it, up to the image being in place; the work file stays.
-double unpackOnce(BinaryFiles& files, ProgressParts& progress, EventPump& pump, float imageSize,
+double unpackOnce(BinaryFiles& files, ProgressState& progress, EventPump& pump, float imageSize,
                   const QString& work, const QString& output)
 {
     progress.setImageSize(imageSize);
     QElapsedTimer timer;
     timer.start();
-    files.open(kWorkFile, work);
+    files.open(DumpFiles::kWorkFile, work);
     Unpacker unpacker(files, progress, pump);
     bool connected = true;
     unpacker.unpack(output, connected);
-    files.close(kWorkFile);
-    files.close(kImageFile);
+    unpacker.complete(work, Unpacker::WorkFile::Kept);
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -95,17 +87,15 @@ int main(int argc, char* argv[])
 
     AutoPrompts prompts;
     std::unique_ptr<GuiProgram> program;
-    std::unique_ptr<EventPump> guiPump;
     Headless headless;
-    BinaryFiles* files = &headless.files;
-    ProgressParts* progress = &headless.progress;
-    EventPump* pump = &headless.pump;
+    BinaryFiles* files = &headless.program.files;
+    ProgressState* progress = &headless.progress;
+    EventPump* pump = &headless.program.pump;
     if (parser.isSet(windows)) {
         program = std::make_unique<GuiProgram>(prompts, nullptr);
-        guiPump = std::make_unique<EventPump>(program->programEnd());
         files = &program->files();
         progress = &program->form2();
-        pump = guiPump.get();
+        pump = &program->pump();
         program->form1().show();
         progress->setPositionMin(0);
         progress->show();

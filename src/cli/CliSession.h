@@ -1,29 +1,24 @@
 #pragma once
 
-#include "BinaryFiles.h"
-#include "ProgramEnd.h"
-#include "SerialControl.h"
+#include "ProgramResources.h"
 #include "TerminalOutput.h"
 #include "TerminalProgress.h"
 #include "TerminalPrompts.h"
 
 #include <cstdio>
 
-// What one run of brevin-cli works with: the numbered files, the port, the program's
-// end and its event pump, and the terminal's progress and prompts.
-struct CliSession
+// What one run of brevin-cli works with: the program's files, port, end and event
+// pump, and the terminal's progress and prompts.
+struct CliSession : ProgramResources
 {
     CliSession(bool interactive, bool live)
-        : output(stderr, live), progress(output), prompts(output, interactive)
+        : ProgramResources([this](int code) { quitCode = code; }), output(stderr, live),
+          progress(output), prompts(output, interactive)
     {
     }
 
+    int quitCode = -1; // what the program's end was given
     TerminalOutput output;
-    BinaryFiles files;
-    SerialControl port;
-    int quitCode = -1;
-    ProgramEnd programEnd{files, port, [this](int code) { quitCode = code; }};
-    EventPump pump{programEnd};
     TerminalProgress progress;
     TerminalPrompts prompts;
 };

@@ -20,7 +20,7 @@ QString durationText(qint64 milliseconds)
 
 void TerminalProgress::setPosition(float value)
 {
-    ProgressValues::setPosition(value);
+    PlainProgress::setPosition(value);
     if (value <= 0) // reset before anything arrived; the status alone says enough
         return;
     const bool firstForStatus = !m_figuresShown;
@@ -36,7 +36,7 @@ void TerminalProgress::setPosition(float value)
 
 void TerminalProgress::setElapsed(float seconds)
 {
-    ProgressValues::setElapsed(seconds);
+    PlainProgress::setElapsed(seconds);
     if (seconds == 0 && m_clock.isValid())
         m_clock.start();
 }
@@ -45,7 +45,7 @@ void TerminalProgress::setStatus(const QString& text)
 {
     if (text == status())
         return;
-    ProgressValues::setStatus(text);
+    PlainProgress::setStatus(text);
     // The position still belongs to the previous status until the dump sets it anew.
     m_figuresShown = false;
     m_lastStep = 0;
@@ -57,7 +57,7 @@ void TerminalProgress::setStatus(const QString& text)
 
 void TerminalProgress::enableClock()
 {
-    ProgressValues::enableClock();
+    PlainProgress::enableClock();
     if (!m_clock.isValid())
         m_clock.start();
 }

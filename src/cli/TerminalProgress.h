@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressParts.h"
+#include "ProgressState.h"
 
 #include <QElapsedTimer>
 
@@ -9,7 +9,7 @@ class TerminalOutput;
 // The dump's progress state shown on stderr: on a terminal one live line, redrawn at
 // most a few times a second; otherwise a plain line at each status change and every
 // few percent. The checks cost a clock read per block.
-class TerminalProgress final : public ProgressValues
+class TerminalProgress final : public PlainProgress
 {
 public:
     explicit TerminalProgress(TerminalOutput& output) : m_output(output) {}

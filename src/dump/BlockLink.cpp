@@ -2,18 +2,16 @@
 
 #include "BinaryFiles.h"
 #include "BlockProtocol.h"
-#include "ProgramEnd.h"
-#include "ProgressParts.h"
+#include "DumpFiles.h"
+#include "EventPump.h"
+#include "ProgressState.h"
 #include "SerialControl.h"
+#include "SystemTexts.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace {
-constexpr int kWorkFile = 1;
-} // namespace
-
-BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressParts& progress,
+BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressState& progress,
                      EventPump& pump, const LinkSettings& settings)
     : m_port(port), m_files(files), m_progress(progress), m_pump(pump), m_settings(settings)
 {
@@ -31,7 +29,7 @@ BlockOutcome BlockLink::exchange(bool& connected)
     }
     connected = true;
     m_progress.enableClock();
-    m_progress.setStatus(QStringLiteral("Connected..."));
+    m_progress.setStatus(SystemText::connected());
 
     const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
     m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
@@ -40,7 +38,7 @@ BlockOutcome BlockLink::exchange(bool& connected)
 
     m_port.setInputLen(1);
     if (!awaitReply(sent)) {
-        m_progress.setErrorText(QStringLiteral("Error receiving Datas 1"));
+        m_progress.setErrorText(SystemText::noReply());
         return BlockOutcome::Failed;
     }
 
@@ -48,12 +46,12 @@ BlockOutcome BlockLink::exchange(bool& connected)
     case BlockProtocol::Reply::Rejected:
         return BlockOutcome::Rejected;
     case BlockProtocol::Reply::Invalid:
-        m_progress.setErrorText(QStringLiteral("Error receiving Datas 2"));
+        m_progress.setErrorText(SystemText::wrongReply());
         return BlockOutcome::Failed;
     case BlockProtocol::Reply::Accepted:
         break;
     }
-    m_files.put(kWorkFile, std::nullopt, payload);
+    m_files.put(DumpFiles::kWorkFile, std::nullopt, payload);
     if (m_progress.imageSize() > m_progress.position() + BlockProtocol::kImageBytesPerBlock) {
         m_progress.setPosition(m_progress.position() + BlockProtocol::kImageBytesPerBlock);
         return BlockOutcome::AcceptedMore;

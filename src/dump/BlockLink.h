@@ -11,7 +11,7 @@
 
 class BinaryFiles;
 class EventPump;
-class ProgressParts;
+class ProgressState;
 class SerialControl;
 
 enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
@@ -21,7 +21,7 @@ enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
 class BlockLink final
 {
 public:
-    BlockLink(SerialControl& port, BinaryFiles& files, ProgressParts& progress, EventPump& pump,
+    BlockLink(SerialControl& port, BinaryFiles& files, ProgressState& progress, EventPump& pump,
               const LinkSettings& settings);
 
     // Sets connected at every header. A failure's text goes to the progress state's
@@ -41,7 +41,7 @@ private:
 
     SerialControl& m_port;
     BinaryFiles& m_files;
-    ProgressParts& m_progress;
+    ProgressState& m_progress;
     EventPump& m_pump;
     LinkSettings m_settings;
     LinkPacer m_pacer{m_settings.byteTime, m_settings.shortestSleep};

@@ -4,9 +4,10 @@
 #include "BlockLink.h"
 #include "DumpChoices.h"
 #include "DumpFailure.h"
+#include "EventPump.h"
 #include "PlatformFailure.h"
 #include "ProgramEnd.h"
-#include "ProgressParts.h"
+#include "ProgressState.h"
 #include "Prompts.h"
 #include "SerialControl.h"
 #include "SystemTexts.h"
@@ -132,7 +133,7 @@ void DumpDriver::setUpPort()
 
 void DumpDriver::setUpProgress()
 {
-    ProgressParts& progress = m_parts.progress;
+    ProgressState& progress = m_parts.progress;
     // Every dump counts its blocks from 0; a position left over from an earlier dump
     // would end the transfer early and truncate the image.
     progress.setPosition(0);

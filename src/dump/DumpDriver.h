@@ -10,7 +10,7 @@ class BinaryFiles;
 class DumpChoices;
 class EventPump;
 class ProgramEnd;
-class ProgressParts;
+class ProgressState;
 class Prompts;
 class SerialControl;
 
@@ -41,7 +41,7 @@ struct DumpContext
     Prompts& prompts;
     EventPump& pump;
     ProgramEnd& programEnd;
-    ProgressParts& progress;
+    ProgressState& progress;
     DumpChoices& choices;
 };
 

@@ -3,10 +3,10 @@
 #include "BinaryFiles.h"
 #include "DumpFailure.h"
 #include "DumpFiles.h"
+#include "EventPump.h"
 #include "FileSystem.h"
 #include "PlatformFailure.h"
-#include "ProgramEnd.h"
-#include "ProgressParts.h"
+#include "ProgressState.h"
 #include "SevenBit.h"
 #include "SystemTexts.h"
 
@@ -21,7 +21,7 @@ constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps tic
 
 } // namespace
 
-Unpacker::Unpacker(BinaryFiles& files, ProgressParts& progress, EventPump& pump)
+Unpacker::Unpacker(BinaryFiles& files, ProgressState& progress, EventPump& pump)
     : m_files(files), m_progress(progress), m_pump(pump)
 {
 }

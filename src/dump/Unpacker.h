@@ -4,7 +4,7 @@
 
 class BinaryFiles;
 class EventPump;
-class ProgressParts;
+class ProgressState;
 
 // Turns the complete work file (file 1) into the ROM image (file 2): 7 data bits per
 // work-file byte, exactly the image size long. The image appears under the target
@@ -12,7 +12,7 @@ class ProgressParts;
 class Unpacker final
 {
 public:
-    Unpacker(BinaryFiles& files, ProgressParts& progress, EventPump& pump);
+    Unpacker(BinaryFiles& files, ProgressState& progress, EventPump& pump);
 
     // Runs while connected and clears it after the last image byte. A work file too
     // short for the image fails before anything is written (DumpFailure, with the
@@ -28,6 +28,6 @@ public:
 
 private:
     BinaryFiles& m_files;
-    ProgressParts& m_progress;
+    ProgressState& m_progress;
     EventPump& m_pump;
 };

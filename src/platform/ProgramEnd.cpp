@@ -1,14 +1,6 @@
 #include "ProgramEnd.h"
 
-#include "BinaryFiles.h"
-#include "SerialControl.h"
-
-#include <QCoreApplication>
-
-#include <climits>
-
-ProgramEnd::ProgramEnd(BinaryFiles& files, SerialControl& port, Quit quit)
-    : m_files(files), m_port(port), m_quit(std::move(quit))
+ProgramEnd::ProgramEnd(Close close, Quit quit) : m_close(std::move(close)), m_quit(std::move(quit))
 {
 }
 
@@ -17,47 +9,8 @@ void ProgramEnd::end(int exitCode)
     if (m_ended)
         return;
     m_ended = true;
-    m_exitCode = exitCode;
-    m_files.closeAll();
-    m_port.release();
+    if (m_close)
+        m_close();
     if (m_quit)
         m_quit(exitCode);
-}
-
-EventPump::EventPump(const ProgramEnd& programEnd) : m_programEnd(programEnd)
-{
-    m_limit.setSingleShot(true);
-    m_limit.setTimerType(Qt::PreciseTimer);
-}
-
-void EventPump::pumpOnce()
-{
-    if (!m_programEnd.hasEnded())
-        QCoreApplication::processEvents();
-    if (m_programEnd.hasEnded())
-        throw ProgramEnded{};
-}
-
-void EventPump::waitForEvents(std::optional<std::chrono::steady_clock::time_point> until)
-{
-    using namespace std::chrono;
-    if (until) {
-        const steady_clock::time_point now = steady_clock::now();
-        if (*until <= now) {
-            pumpOnce();
-            return;
-        }
-        // A timer due no later than the limit is kept: waking early costs one look,
-        // arming a timer for every wait costs more. Blocks come milliseconds apart, so
-        // the limits move on a little at a time while the timer stays put.
-        if (!m_limit.isActive() || m_limitDue > *until) {
-            const auto left = ceil<milliseconds>(*until - now);
-            m_limit.start(static_cast<int>(std::min<milliseconds::rep>(left.count(), INT_MAX)));
-            m_limitDue = now + left;
-        }
-    }
-    if (!m_programEnd.hasEnded())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (m_programEnd.hasEnded())
-        throw ProgramEnded{};
 }

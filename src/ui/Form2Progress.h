@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressParts.h"
+#include "ProgressState.h"
 
 #include <functional>
 #include <memory>
@@ -9,7 +9,7 @@ class Form2;
 
 // The progress state kept in the progress window's parts. The window is created,
 // hidden, the first time any part is touched.
-class Form2Progress final : public ProgressParts
+class Form2Progress final : public ProgressState
 {
 public:
     using Create = std::function<std::unique_ptr<Form2>()>;

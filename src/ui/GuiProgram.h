@@ -1,11 +1,9 @@
 #pragma once
 
-#include "BinaryFiles.h"
 #include "DumpDriver.h"
 #include "Form1.h"
 #include "Form2Progress.h"
-#include "ProgramEnd.h"
-#include "SerialControl.h"
+#include "ProgramResources.h"
 #include "TargetSelection.h"
 
 class Prompts;
@@ -19,16 +17,14 @@ public:
 
     Form1& form1() { return m_form1; }
     Form2Progress& form2() { return m_form2; }
-    SerialControl& MSComm1() { return m_MSComm1; }
-    BinaryFiles& files() { return m_files; }
-    ProgramEnd& programEnd() { return m_programEnd; }
+    SerialControl& MSComm1() { return m_resources.port; }
+    BinaryFiles& files() { return m_resources.files; }
+    ProgramEnd& programEnd() { return m_resources.programEnd; }
+    EventPump& pump() { return m_resources.pump; }
     const DumpResult& lastDump() const { return m_lastDump; }
 
 private:
-    BinaryFiles m_files;
-    SerialControl m_MSComm1;
-    ProgramEnd m_programEnd;
-    EventPump m_pump{m_programEnd};
+    ProgramResources m_resources;
     // The progress window belongs to the main window (it stays above it and comes to
     // the front with it), so it is torn down first: its owner here deletes it before
     // the main window would.

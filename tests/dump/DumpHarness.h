@@ -1,13 +1,11 @@
 #pragma once
 
-#include "BinaryFiles.h"
 #include "CalculatorSimulator.h"
 #include "DumpChoices.h"
 #include "DumpDriver.h"
-#include "ProgramEnd.h"
-#include "ProgressParts.h"
+#include "ProgramResources.h"
+#include "ProgressState.h"
 #include "ScriptedPrompts.h"
-#include "SerialControl.h"
 #include "WorkFile.h"
 
 #include <QTemporaryDir>
@@ -32,14 +30,15 @@ public:
 // A headless dump against the simulated calculator: real port, real files.
 struct DumpHarness
 {
-    QTemporaryDir dir;
-    BinaryFiles files;
-    SerialControl port;
+    QTemporaryDir dir; // outlives every file the dump opens in it
+    ProgramResources program{[this](int code) { quitCode = code; }};
+    BinaryFiles& files = program.files;
+    SerialControl& port = program.port;
+    ProgramEnd& programEnd = program.programEnd;
+    EventPump& pump = program.pump;
+    int quitCode = -1; // what the program's end was given
     ScriptedPrompts prompts;
-    int quitCode = -1;
-    ProgramEnd programEnd{files, port, [this](int code) { quitCode = code; }};
-    EventPump pump{programEnd};
-    ProgressValues progress;
+    PlainProgress progress;
     PlainChoices choices;
     LinkSettings settings;
     std::unique_ptr<CalculatorSimulator> calculator;

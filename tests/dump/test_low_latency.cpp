@@ -1,5 +1,6 @@
 #include "DumpHarness.h"
 #include "LowLatency.h"
+#include "ProgramResources.h"
 #include "PtyLine.h"
 #include "SerialControl.h"
 #include "TestFiles.h"
@@ -76,9 +77,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(line.open(&error), qPrintable(error));
         FakeDriver driver;
-        BinaryFiles files;
-        auto port = std::make_unique<SerialControl>();
-        ProgramEnd programEnd(files, *port, {});
+        auto program = std::make_unique<ProgramResources>(nullptr);
+        SerialControl* port = &program->port;
         port->setLowLatencySwitch(driver.lowLatencySwitch());
 
         openOn(*port, line.slavePath());
@@ -95,10 +95,11 @@ private Q_SLOTS:
             port->setPortOpen(false);
             break;
         case Release::Destroyed:
-            port.reset();
+            program.reset();
+            port = nullptr;
             break;
         case Release::ProgramEnd:
-            programEnd.end();
+            program->programEnd.end();
             break;
         }
         QCOMPARE(driver.writes.size(), 2);

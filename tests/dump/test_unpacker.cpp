@@ -1,11 +1,10 @@
 #include "BinaryFiles.h"
+#include "DumpFailure.h"
 #include "PlatformFailure.h"
-#include "ProgramEnd.h"
-#include "ProgressParts.h"
-#include "SerialControl.h"
+#include "ProgramResources.h"
+#include "ProgressState.h"
 #include "SevenBit.h"
 #include "TestFiles.h"
-#include "DumpFailure.h"
 #include "Unpacker.h"
 
 #include <QDir>
@@ -31,12 +30,10 @@ struct Unpacking
     QTemporaryDir dir;
     QString target = dir.filePath(QStringLiteral("ti92.rom"));
     QString work = dir.filePath(QStringLiteral("ti92.tmp"));
-    BinaryFiles files;
-    SerialControl port;
-    ProgramEnd programEnd{files, port, {}};
-    EventPump pump{programEnd};
-    ProgressValues progress;
-    Unpacker unpacker{files, progress, pump};
+    ProgramResources program{nullptr};
+    BinaryFiles& files = program.files;
+    PlainProgress progress;
+    Unpacker unpacker{files, progress, program.pump};
     bool connected = true;
 
     Unpacking(qint64 imageSize, const QByteArray& workBytes)
@@ -105,7 +102,7 @@ private Q_SLOTS:
         }
         QVERIFY(run.connected);
         QCOMPARE(run.progress.position(), 2.0f);
-        run.programEnd.end(1); // what the failure report does next
+        run.program.programEnd.end(1); // what the failure report does next
         QCOMPARE(TestFiles::read(run.target), QByteArray("earlier image"));
         QCOMPARE(TestFiles::read(run.work), work);
         QCOMPARE(run.folder().size(), 2);
@@ -126,7 +123,7 @@ private Q_SLOTS:
         Unpacking run(kOneMegabyte, workFile(1198376));
         const QString target = run.dir.filePath(QStringLiteral("no-such-folder/ti92.rom"));
         QVERIFY_THROWS_EXCEPTION(PlatformFailure, run.unpacker.unpack(target, run.connected));
-        run.programEnd.end(1);
+        run.program.programEnd.end(1);
         QVERIFY(TestFiles::exists(run.work));
     }
 };

@@ -151,7 +151,7 @@ int main(int argc, char* argv[])
         {QStringLiteral("transfer-12h.png"), QStringLiteral("Connected..."), 811741, 1519, hours12},
         {QStringLiteral("converting.png"), QStringLiteral("Converting..."), 1398101, 3, hours24},
     };
-    ProgressParts& progress = program.form2();
+    ProgressState& progress = program.form2();
     progress.setImageSize(2097152);
     progress.setElapsedMax(1000000);
     progress.show();

@@ -7,10 +7,10 @@
 // The dump's progress state. In the windows it lives in the progress window's own
 // parts (the bar, the counter, the labels, the clock); a headless front end keeps it
 // in plain values.
-class ProgressParts
+class ProgressState
 {
 public:
-    virtual ~ProgressParts() = default;
+    virtual ~ProgressState() = default;
 
     // The progress bar: position from its lower bound up to the image size.
     virtual float position() const = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 // Plain values, for headless use and tests.
-class ProgressValues : public ProgressParts
+class PlainProgress : public ProgressState
 {
 public:
     float position() const override { return m_position; }
