@@ -3,8 +3,8 @@
 // Usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE [--stop-after SECONDS]
 
 #include "AutoPrompts.h"
-#include "Form2.h"
-#include "GuiProgram.h"
+#include "ui/Form2.h"
+#include "ui/GuiProgram.h"
 
 #include <QApplication>
 #include <QComboBox>

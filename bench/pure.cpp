@@ -1,7 +1,7 @@
 // The pure functions under the block exchange and the unpacker.
 
-#include "BlockProtocol.h"
-#include "SevenBit.h"
+#include "dump/BlockProtocol.h"
+#include "dump/SevenBit.h"
 
 #include <benchmark/benchmark.h>
 

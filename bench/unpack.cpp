@@ -4,12 +4,12 @@
 //        bench_unpack --work FILE --size 1|2 --output FILE [--windows] [--runs N]
 
 #include "AutoPrompts.h"
-#include "CalculatorSimulator.h"
-#include "DumpFiles.h"
-#include "GuiProgram.h"
-#include "ProgramResources.h"
-#include "ProgressState.h"
-#include "Unpacker.h"
+#include "dump/ProgressState.h"
+#include "dump/Unpacker.h"
+#include "files/DumpFiles.h"
+#include "platform/ProgramResources.h"
+#include "simulator/CalculatorSimulator.h"
+#include "ui/GuiProgram.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

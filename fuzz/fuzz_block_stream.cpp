@@ -1,5 +1,5 @@
-#include "BlockProtocol.h"
 #include "FuzzCheck.h"
+#include "dump/BlockProtocol.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "BlockProtocol.h"
 #include "FuzzCheck.h"
-#include "SevenBit.h"
+#include "dump/BlockProtocol.h"
+#include "dump/SevenBit.h"
 
 #include <QByteArrayView>
 

@@ -1,4 +1,4 @@
-#include "VersionText.h"
+#include "about/VersionText.h"
 
 QString versionText(const QString& program)
 {

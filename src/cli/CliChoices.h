@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpChoices.h"
+#include "dump/DumpChoices.h"
 
 // The dump choices as the command line gave them.
 class CliChoices final : public DumpChoices

@@ -1,10 +1,10 @@
-#include "CliMain.h"
+#include "cli/CliMain.h"
 
-#include "CliOptions.h"
-#include "DumpCommand.h"
-#include "ExitCodes.h"
-#include "PortCommands.h"
-#include "RecoveryCommand.h"
+#include "cli/CliOptions.h"
+#include "cli/DumpCommand.h"
+#include "cli/ExitCodes.h"
+#include "cli/PortCommands.h"
+#include "cli/RecoveryCommand.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOutcome.h"
-#include "PortList.h"
+#include "cli/CliOutcome.h"
+#include "platform/PortList.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "ExitCodes.h"
-#include "UsableTarget.h"
-#include "VersionText.h"
+#include "about/VersionText.h"
+#include "cli/ExitCodes.h"
+#include "files/UsableTarget.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOutcome.h"
-#include "DumpChoices.h"
+#include "cli/CliOutcome.h"
+#include "dump/DumpChoices.h"
 
 #include <QString>
 #include <QStringList>

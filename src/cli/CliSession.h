@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ProgramResources.h"
-#include "TerminalOutput.h"
-#include "TerminalProgress.h"
-#include "TerminalPrompts.h"
+#include "cli/TerminalOutput.h"
+#include "cli/TerminalProgress.h"
+#include "cli/TerminalPrompts.h"
+#include "platform/ProgramResources.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "ExitCodes.h"
+#include "cli/ExitCodes.h"
 
-#include "DumpDriver.h"
+#include "dump/DumpDriver.h"
 
 int exitCodeFor(const DumpResult& result)
 {

@@ -1,4 +1,4 @@
-#include "ImageReport.h"
+#include "cli/ImageReport.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliOutcome.h"
+#include "cli/CliOutcome.h"
 
 #include <QString>
 

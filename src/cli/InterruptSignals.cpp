@@ -1,6 +1,6 @@
-#include "InterruptSignals.h"
+#include "cli/InterruptSignals.h"
 
-#include "ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "LatencyNotice.h"
+#include "cli/LatencyNotice.h"
 
-#include "LowLatency.h"
-#include "SerialControl.h"
-#include "TerminalOutput.h"
+#include "cli/TerminalOutput.h"
+#include "platform/LowLatency.h"
+#include "platform/SerialControl.h"
 
 std::optional<QString> latencyNotice(const QString& device, const QString& timerFile,
                                      std::optional<std::chrono::milliseconds> timer)

@@ -1,6 +1,6 @@
-#include "PortCommands.h"
+#include "cli/PortCommands.h"
 
-#include "ExitCodes.h"
+#include "cli/ExitCodes.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DumpChoices.h"
-#include "PortList.h"
+#include "dump/DumpChoices.h"
+#include "platform/PortList.h"
 
 #include <QString>
 

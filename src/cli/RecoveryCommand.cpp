@@ -1,14 +1,14 @@
-#include "RecoveryCommand.h"
+#include "cli/RecoveryCommand.h"
 
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "DumpFailure.h"
-#include "DumpFiles.h"
-#include "ImageReport.h"
-#include "InterruptSignals.h"
-#include "PlatformFailure.h"
-#include "SystemTexts.h"
-#include "Unpacker.h"
+#include "about/SystemTexts.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "cli/ImageReport.h"
+#include "cli/InterruptSignals.h"
+#include "dump/DumpFailure.h"
+#include "dump/Unpacker.h"
+#include "files/DumpFiles.h"
+#include "platform/PlatformFailure.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "TerminalOutput.h"
+#include "cli/TerminalOutput.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "TerminalProgress.h"
+#include "cli/TerminalProgress.h"
 
-#include "Clock.h"
-#include "TerminalOutput.h"
+#include "cli/TerminalOutput.h"
+#include "dump/Clock.h"
 
 #include <limits>
 

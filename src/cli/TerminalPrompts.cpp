@@ -1,6 +1,6 @@
-#include "TerminalPrompts.h"
+#include "cli/TerminalPrompts.h"
 
-#include "TerminalOutput.h"
+#include "cli/TerminalOutput.h"
 
 #include <QIODevice>
 #include <QTextStream>

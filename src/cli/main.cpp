@@ -1,5 +1,5 @@
-#include "CliMain.h"
-#include "SystemPorts.h"
+#include "cli/CliMain.h"
+#include "platform/SystemPorts.h"
 
 #include <QCoreApplication>
 

@@ -1,12 +1,12 @@
-#include "BlockLink.h"
+#include "dump/BlockLink.h"
 
-#include "BinaryFiles.h"
-#include "BlockProtocol.h"
-#include "DumpFiles.h"
-#include "EventPump.h"
-#include "ProgressState.h"
-#include "SerialControl.h"
-#include "SystemTexts.h"
+#include "about/SystemTexts.h"
+#include "dump/BlockProtocol.h"
+#include "dump/ProgressState.h"
+#include "files/DumpFiles.h"
+#include "platform/BinaryFiles.h"
+#include "platform/EventPump.h"
+#include "platform/SerialControl.h"
 
 #include <algorithm>
 #include <thread>

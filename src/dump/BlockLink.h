@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BlockProtocol.h"
-#include "LinkPacer.h"
-#include "LinkSettings.h"
+#include "dump/BlockProtocol.h"
+#include "dump/LinkPacer.h"
+#include "dump/LinkSettings.h"
 
 #include <QByteArray>
 

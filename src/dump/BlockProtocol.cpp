@@ -1,4 +1,4 @@
-#include "BlockProtocol.h"
+#include "dump/BlockProtocol.h"
 
 namespace BlockProtocol {
 

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "dump/Clock.h"
 
 #include <QTime>
 

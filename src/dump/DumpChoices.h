@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpFiles.h"
+#include "files/DumpFiles.h"
 
 #include <QString>
 

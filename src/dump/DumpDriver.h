@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkSettings.h"
+#include "dump/LinkSettings.h"
 
 #include <QString>
 

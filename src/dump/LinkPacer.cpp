@@ -1,6 +1,6 @@
-#include "LinkPacer.h"
+#include "dump/LinkPacer.h"
 
-#include "BlockProtocol.h"
+#include "dump/BlockProtocol.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemTexts.h"
+#include "about/SystemTexts.h"
 
 #include <QString>
 

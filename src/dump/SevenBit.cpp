@@ -1,4 +1,4 @@
-#include "SevenBit.h"
+#include "dump/SevenBit.h"
 
 namespace SevenBit {
 

@@ -1,14 +1,14 @@
-#include "Unpacker.h"
+#include "dump/Unpacker.h"
 
-#include "BinaryFiles.h"
-#include "DumpFailure.h"
-#include "DumpFiles.h"
-#include "EventPump.h"
-#include "FileSystem.h"
-#include "PlatformFailure.h"
-#include "ProgressState.h"
-#include "SevenBit.h"
-#include "SystemTexts.h"
+#include "about/SystemTexts.h"
+#include "dump/DumpFailure.h"
+#include "dump/ProgressState.h"
+#include "dump/SevenBit.h"
+#include "files/DumpFiles.h"
+#include "platform/BinaryFiles.h"
+#include "platform/EventPump.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformFailure.h"
 
 #include <QElapsedTimer>
 

@@ -1,12 +1,12 @@
-#include "TargetSelection.h"
+#include "files/TargetSelection.h"
 
-#include "BinaryFiles.h"
-#include "DumpFiles.h"
-#include "PlatformFailure.h"
-#include "SystemTexts.h"
-#include "UsableTarget.h"
-#include "WorkFile.h"
-#include "WorkFileName.h"
+#include "about/SystemTexts.h"
+#include "files/DumpFiles.h"
+#include "files/UsableTarget.h"
+#include "files/WorkFile.h"
+#include "files/WorkFileName.h"
+#include "platform/BinaryFiles.h"
+#include "platform/PlatformFailure.h"
 
 TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1)
     : m_prompts(prompts), m_files(files), m_text1(text1)

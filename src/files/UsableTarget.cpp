@@ -1,7 +1,7 @@
-#include "UsableTarget.h"
+#include "files/UsableTarget.h"
 
-#include "FileSystem.h"
-#include "WorkFileName.h"
+#include "files/WorkFileName.h"
+#include "platform/FileSystem.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "WorkFile.h"
+#include "files/WorkFile.h"
 
-#include "BinaryFiles.h"
-#include "DumpFiles.h"
-#include "FileSystem.h"
-#include "Prompts.h"
+#include "files/DumpFiles.h"
+#include "platform/BinaryFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/Prompts.h"
 
 void openWorkFile(BinaryFiles& files, const QString& name)
 {

@@ -1,4 +1,4 @@
-#include "WorkFileName.h"
+#include "files/WorkFileName.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "BinaryFiles.h"
+#include "platform/BinaryFiles.h"
 
-#include "FileSystem.h"
-#include "PlatformFailure.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformFailure.h"
 
 #include <QFile>
 #include <QSaveFile>

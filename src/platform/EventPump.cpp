@@ -1,6 +1,6 @@
-#include "EventPump.h"
+#include "platform/EventPump.h"
 
-#include "ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 
 #include <QCoreApplication>
 

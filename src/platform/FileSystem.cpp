@@ -1,6 +1,6 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "PlatformFailure.h"
+#include "platform/PlatformFailure.h"
 
 #include <QFile>
 #include <QFileInfo>

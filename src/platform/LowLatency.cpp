@@ -1,4 +1,4 @@
-#include "LowLatency.h"
+#include "platform/LowLatency.h"
 
 #include <QFile>
 #include <QFileInfo>

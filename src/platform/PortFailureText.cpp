@@ -1,4 +1,4 @@
-#include "PortFailureText.h"
+#include "platform/PortFailureText.h"
 
 #include <QFile>
 

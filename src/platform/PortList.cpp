@@ -1,6 +1,6 @@
-#include "PortList.h"
+#include "platform/PortList.h"
 
-#include "SerialControl.h"
+#include "platform/SerialControl.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "ProgramEnd.h"
+#include "platform/ProgramEnd.h"
 
 ProgramEnd::ProgramEnd(Close close, Quit quit) : m_close(std::move(close)), m_quit(std::move(quit))
 {

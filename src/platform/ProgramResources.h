@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BinaryFiles.h"
-#include "EventPump.h"
-#include "ProgramEnd.h"
-#include "SerialControl.h"
+#include "platform/BinaryFiles.h"
+#include "platform/EventPump.h"
+#include "platform/ProgramEnd.h"
+#include "platform/SerialControl.h"
 
 // What a running program dumps with, built in the order they depend on each other and
 // torn down the other way round: the numbered files and the serial port, the

@@ -1,8 +1,8 @@
-#include "SerialControl.h"
+#include "platform/SerialControl.h"
 
-#include "LineSettings.h"
-#include "PlatformFailure.h"
-#include "PortFailureText.h"
+#include "platform/LineSettings.h"
+#include "platform/PlatformFailure.h"
+#include "platform/PortFailureText.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

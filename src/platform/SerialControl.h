@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LowLatency.h"
+#include "platform/LowLatency.h"
 
 #include <QByteArray>
 #include <QObject>

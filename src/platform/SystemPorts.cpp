@@ -1,4 +1,4 @@
-#include "SystemPorts.h"
+#include "platform/SystemPorts.h"
 
 #include <QSerialPortInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortList.h"
+#include "platform/PortList.h"
 
 // The serial ports the system reports now (through Qt's port enumeration).
 QList<PortFacts> systemPorts();

@@ -1,7 +1,7 @@
-#include "Form1.h"
+#include "ui/Form1.h"
 
-#include "SmallFont.h"
-#include "Twips.h"
+#include "ui/SmallFont.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DumpChoices.h"
-#include "PortComboBox.h"
-#include "TargetSelection.h"
+#include "dump/DumpChoices.h"
+#include "files/TargetSelection.h"
+#include "ui/PortComboBox.h"
 
 #include <QPointer>
 #include <QWidget>

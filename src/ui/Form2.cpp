@@ -1,10 +1,10 @@
-#include "Form2.h"
+#include "ui/Form2.h"
 
-#include "Clock.h"
-#include "ProgressBar.h"
-#include "SmallFont.h"
-#include "SystemTexts.h"
-#include "Twips.h"
+#include "about/SystemTexts.h"
+#include "dump/Clock.h"
+#include "ui/ProgressBar.h"
+#include "ui/SmallFont.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

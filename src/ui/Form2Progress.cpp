@@ -1,7 +1,7 @@
-#include "Form2Progress.h"
+#include "ui/Form2Progress.h"
 
-#include "Form2.h"
-#include "ProgressBar.h"
+#include "ui/Form2.h"
+#include "ui/ProgressBar.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressState.h"
+#include "dump/ProgressState.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "GuiOptions.h"
+#include "ui/GuiOptions.h"
 
-#include "VersionText.h"
+#include "about/VersionText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

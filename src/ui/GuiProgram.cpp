@@ -1,6 +1,6 @@
-#include "GuiProgram.h"
+#include "ui/GuiProgram.h"
 
-#include "Form2.h"
+#include "ui/Form2.h"
 
 GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings)
     : m_resources(std::move(quit)), m_form2([this] {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DumpDriver.h"
-#include "Form1.h"
-#include "Form2Progress.h"
-#include "ProgramResources.h"
-#include "TargetSelection.h"
+#include "dump/DumpDriver.h"
+#include "files/TargetSelection.h"
+#include "platform/ProgramResources.h"
+#include "ui/Form1.h"
+#include "ui/Form2Progress.h"
 
 class Prompts;
 

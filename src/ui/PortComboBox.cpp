@@ -1,6 +1,6 @@
-#include "PortComboBox.h"
+#include "ui/PortComboBox.h"
 
-#include "SystemPorts.h"
+#include "platform/SystemPorts.h"
 
 PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent)
 {

@@ -1,6 +1,6 @@
-#include "WidgetPrompts.h"
+#include "ui/WidgetPrompts.h"
 
-#include "SystemTexts.h"
+#include "about/SystemTexts.h"
 
 #include <QApplication>
 #include <QFileDialog>

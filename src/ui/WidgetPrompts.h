@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 // Real message boxes and the real file-open dialog.
 class WidgetPrompts final : public Prompts

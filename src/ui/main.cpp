@@ -1,7 +1,7 @@
-#include "GuiOptions.h"
-#include "GuiProgram.h"
-#include "SystemTexts.h"
-#include "WidgetPrompts.h"
+#include "about/SystemTexts.h"
+#include "ui/GuiOptions.h"
+#include "ui/GuiProgram.h"
+#include "ui/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QIcon>

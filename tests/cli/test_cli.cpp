@@ -1,7 +1,7 @@
-#include "CalculatorSimulator.h"
-#include "CliProcess.h"
-#include "Terminal.h"
-#include "TestFiles.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/CliProcess.h"
+#include "support/Terminal.h"
+#include "support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>

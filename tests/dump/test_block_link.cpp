@@ -1,7 +1,7 @@
-#include "BlockLink.h"
-#include "DumpHarness.h"
-#include "PlatformFailure.h"
-#include "TestFiles.h"
+#include "dump/BlockLink.h"
+#include "platform/PlatformFailure.h"
+#include "support/DumpHarness.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTest>

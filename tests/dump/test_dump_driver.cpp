@@ -1,7 +1,7 @@
-#include "DumpDriver.h"
-#include "DumpHarness.h"
-#include "PlatformFailure.h"
-#include "TestFiles.h"
+#include "dump/DumpDriver.h"
+#include "platform/PlatformFailure.h"
+#include "support/DumpHarness.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "LinkPacer.h"
+#include "dump/LinkPacer.h"
 
 #include <QTest>
 

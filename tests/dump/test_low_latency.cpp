@@ -1,9 +1,9 @@
-#include "DumpHarness.h"
-#include "LowLatency.h"
-#include "ProgramResources.h"
-#include "PtyLine.h"
-#include "SerialControl.h"
-#include "TestFiles.h"
+#include "platform/LowLatency.h"
+#include "platform/ProgramResources.h"
+#include "platform/SerialControl.h"
+#include "simulator/PtyLine.h"
+#include "support/DumpHarness.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

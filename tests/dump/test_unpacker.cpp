@@ -1,11 +1,11 @@
-#include "BinaryFiles.h"
-#include "DumpFailure.h"
-#include "PlatformFailure.h"
-#include "ProgramResources.h"
-#include "ProgressState.h"
-#include "SevenBit.h"
-#include "TestFiles.h"
-#include "Unpacker.h"
+#include "dump/DumpFailure.h"
+#include "dump/ProgressState.h"
+#include "dump/SevenBit.h"
+#include "dump/Unpacker.h"
+#include "platform/BinaryFiles.h"
+#include "platform/PlatformFailure.h"
+#include "platform/ProgramResources.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "CalculatorSimulator.h"
-#include "CliProcess.h"
-#include "FaultSetUps.h"
-#include "NothingLost.h"
-#include "Terminal.h"
-#include "TestFiles.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/CliProcess.h"
+#include "support/FaultSetUps.h"
+#include "support/NothingLost.h"
+#include "support/Terminal.h"
+#include "support/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "DumpHarness.h"
-#include "FaultSetUps.h"
-#include "NothingLost.h"
-#include "TestFiles.h"
+#include "support/DumpHarness.h"
+#include "support/FaultSetUps.h"
+#include "support/NothingLost.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "BinaryFiles.h"
-#include "FileSystem.h"
-#include "ScriptedPrompts.h"
-#include "TargetSelection.h"
-#include "TestFiles.h"
-#include "WorkFileName.h"
+#include "files/TargetSelection.h"
+#include "files/WorkFileName.h"
+#include "platform/BinaryFiles.h"
+#include "platform/FileSystem.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "BinaryFiles.h"
-#include "FileSystem.h"
-#include "PlatformFailure.h"
-#include "TestFiles.h"
+#include "platform/BinaryFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformFailure.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

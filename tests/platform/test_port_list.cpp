@@ -1,6 +1,6 @@
-#include "PortFixtures.h"
-#include "PortList.h"
-#include "SerialControl.h"
+#include "platform/PortList.h"
+#include "platform/SerialControl.h"
+#include "support/PortFixtures.h"
 
 #include <QTest>
 

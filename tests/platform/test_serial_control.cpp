@@ -1,7 +1,7 @@
-#include "LineSettings.h"
-#include "PlatformFailure.h"
-#include "PortFailureText.h"
-#include "SerialControl.h"
+#include "platform/LineSettings.h"
+#include "platform/PlatformFailure.h"
+#include "platform/PortFailureText.h"
+#include "platform/SerialControl.h"
 
 #include <QFile>
 #include <QTest>

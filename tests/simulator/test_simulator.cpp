@@ -1,4 +1,4 @@
-#include "CalculatorSimulator.h"
+#include "simulator/CalculatorSimulator.h"
 
 #include <QElapsedTimer>
 #include <QTest>

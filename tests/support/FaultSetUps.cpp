@@ -1,4 +1,4 @@
-#include "FaultSetUps.h"
+#include "support/FaultSetUps.h"
 
 #include <QDir>
 #include <QFile>

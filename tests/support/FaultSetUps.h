@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CalculatorSimulator.h"
-#include "TestFiles.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QString>

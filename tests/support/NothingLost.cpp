@@ -1,7 +1,7 @@
-#include "NothingLost.h"
+#include "support/NothingLost.h"
 
-#include "CalculatorSimulator.h"
-#include "TestFiles.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortList.h"
+#include "platform/PortList.h"
 
 #include <QMetaType>
 

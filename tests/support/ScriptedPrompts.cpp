@@ -1,4 +1,4 @@
-#include "ScriptedPrompts.h"
+#include "support/ScriptedPrompts.h"
 
 int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title)
 {

@@ -1,10 +1,10 @@
-#include "Form1.h"
-#include "Form2.h"
-#include "GuiProgram.h"
-#include "ScriptedPrompts.h"
-#include "SerialControl.h"
-#include "Terminal.h"
-#include "Twips.h"
+#include "platform/SerialControl.h"
+#include "support/ScriptedPrompts.h"
+#include "support/Terminal.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/GuiProgram.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "Form1.h"
-#include "Form2.h"
-#include "Form2Progress.h"
-#include "ProgressBar.h"
-#include "Twips.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/Form2Progress.h"
+#include "ui/ProgressBar.h"
+#include "ui/Twips.h"
 
 #include <QLabel>
 #include <QScreen>

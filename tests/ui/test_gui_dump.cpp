@@ -1,10 +1,10 @@
-#include "CalculatorSimulator.h"
-#include "Form2.h"
-#include "GuiProgram.h"
-#include "ProgressBar.h"
-#include "ScriptedPrompts.h"
-#include "Terminal.h"
-#include "TestFiles.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/ScriptedPrompts.h"
+#include "support/Terminal.h"
+#include "support/TestFiles.h"
+#include "ui/Form2.h"
+#include "ui/GuiProgram.h"
+#include "ui/ProgressBar.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "Form1.h"
-#include "GuiProgram.h"
-#include "PortFixtures.h"
-#include "PortList.h"
-#include "ScriptedPrompts.h"
-#include "SerialControl.h"
+#include "platform/PortList.h"
+#include "platform/SerialControl.h"
+#include "support/PortFixtures.h"
+#include "support/ScriptedPrompts.h"
+#include "ui/Form1.h"
+#include "ui/GuiProgram.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Clock.h"
-#include "Form1.h"
-#include "Form2.h"
+#include "dump/Clock.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
 
 #include <QHash>
 #include <QLabel>

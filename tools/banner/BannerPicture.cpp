@@ -1,4 +1,4 @@
-#include "BannerPicture.h"
+#include "banner/BannerPicture.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
-#include "IconFiles.h"
+#include "banner/IconFiles.h"
 
-#include "BannerPicture.h"
+#include "banner/BannerPicture.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "BannerPicture.h"
-#include "IconFiles.h"
+#include "banner/BannerPicture.h"
+#include "banner/IconFiles.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

@@ -1,8 +1,8 @@
-#include "Form1.h"
-#include "Form2.h"
-#include "GuiProgram.h"
-#include "SystemTexts.h"
-#include "WidgetPrompts.h"
+#include "about/SystemTexts.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/GuiProgram.h"
+#include "ui/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QComboBox>

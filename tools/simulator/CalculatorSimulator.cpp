@@ -1,6 +1,6 @@
-#include "CalculatorSimulator.h"
+#include "simulator/CalculatorSimulator.h"
 
-#include "PtyLine.h"
+#include "simulator/PtyLine.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Delivery.h"
+#include "simulator/Delivery.h"
 
 #include <QByteArray>
 #include <QString>

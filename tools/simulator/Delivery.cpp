@@ -1,4 +1,4 @@
-#include "Delivery.h"
+#include "simulator/Delivery.h"
 
 #include <algorithm>
 

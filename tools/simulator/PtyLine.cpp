@@ -1,4 +1,4 @@
-#include "PtyLine.h"
+#include "simulator/PtyLine.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CalculatorSimulator.h"
-#include "DumpChoices.h"
-#include "DumpDriver.h"
-#include "ProgramResources.h"
-#include "ProgressState.h"
-#include "ScriptedPrompts.h"
-#include "WorkFile.h"
+#include "dump/DumpChoices.h"
+#include "dump/DumpDriver.h"
+#include "dump/ProgressState.h"
+#include "files/WorkFile.h"
+#include "platform/ProgramResources.h"
+#include "simulator/CalculatorSimulator.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 
