@@ -5,7 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh clang-format
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+else
+    mapfile -t sources < <(find src tools tests bench fuzz -name '*.cpp' -o -name '*.h')
+fi
 if [[ ${1:-} == --fix ]]; then
     clang-format -i "${sources[@]}"
     exit 0
