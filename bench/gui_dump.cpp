@@ -3,14 +3,13 @@
 // Usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE [--stop-after SECONDS]
 
 #include "AutoPrompts.h"
+#include "support/MainWindowChoices.h"
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -34,7 +33,7 @@ int main(int argc, char* argv[])
                                        QStringLiteral("seconds"));
     parser.addOptions({port, size, output, stopAfter});
     parser.process(app);
-    const int sizeChoice = parser.value(size) == QLatin1String("2") ? 1 : 0;
+    const int sizeRow = parser.value(size) == QLatin1String("2") ? 1 : 0;
     if (!parser.isSet(port) || !parser.isSet(output)) {
         std::fprintf(stderr, "usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE\n");
         return 2;
@@ -44,11 +43,7 @@ int main(int argc, char* argv[])
     int quitCode = -1;
     GuiProgram program(prompts, [&quitCode](int code) { quitCode = code; });
     Form1& form = program.form1();
-    form.show();
-    form.cboPort->addItem(parser.value(port), parser.value(port));
-    form.cboPort->setCurrentIndex(form.cboPort->count() - 1);
-    form.List1->setCurrentRow(sizeChoice);
-    form.Text1_Click();
+    chooseOnMainWindow(form, parser.value(port), sizeRow);
 
     bool stopped = false;
     if (parser.isSet(stopAfter)) {

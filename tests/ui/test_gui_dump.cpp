@@ -1,4 +1,5 @@
 #include "simulator/CalculatorSimulator.h"
+#include "support/MainWindowChoices.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
@@ -32,13 +33,8 @@ struct Gui
 
     void choose(const QString& device)
     {
-        Form1& form = program.form1();
-        form.show();
-        form.cboPort->addItem(device, device);
-        form.cboPort->setCurrentIndex(form.cboPort->count() - 1);
-        form.List1->setCurrentRow(0);
         prompts.setNextFile(target);
-        QTest::mouseClick(form.Text1, Qt::LeftButton);
+        chooseOnMainWindow(program.form1(), device, 0);
     }
 };
 
