@@ -31,11 +31,16 @@ declare -A pattern_names=(
     [rough]="split as above, 3 junk bytes before each header, every 50th block corrupted once"
     [bytes]="a write per byte")
 # Lines at the real rate (960 bytes/s): a plain serial port, and USB adapters handing the
-# bytes over in bursts every 1 ms and 16 ms (their latency timer).
-lines=(${BENCH_LINES:-paced usb1 usb16})
-declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16")
+# bytes over in bursts every 1 ms and 16 ms (their latency timer). "busy" is the serial
+# port again with every core kept busy by idle-priority spinners: on a virtual machine a
+# wake-up after a few idle milliseconds costs several times what it costs on a core that
+# never idles, and that, not the receiver, decides the CPU figure of an idle machine.
+lines=(${BENCH_LINES:-paced usb1 usb16 busy})
+declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16"
+    [busy]="--paced")
 declare -A line_names=([paced]="serial port, each byte as it comes"
-    [usb1]="USB adapter, 1 ms latency" [usb16]="USB adapter, 16 ms latency")
+    [usb1]="USB adapter, 1 ms latency" [usb16]="USB adapter, 16 ms latency"
+    [busy]="serial port, every core kept busy by idle-priority spinners")
 waiting_seconds=10
 warm_up=5
 build='build-bench'
@@ -62,14 +67,30 @@ export QT_QPA_PLATFORM=offscreen
 tmp=$(mktemp -d)
 sim_pid=
 receiver_pid=
+spinner_pids=()
 cleanup() {
     # Only what this script started, by its id.
     [[ -n $receiver_pid ]] && kill -TERM "$receiver_pid" 2>/dev/null
     [[ -n $sim_pid ]] && kill -TERM "$sim_pid" 2>/dev/null
+    ((${#spinner_pids[@]} == 0)) || kill -TERM "${spinner_pids[@]}" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+
+# Keeps every core busy at the lowest priority, so no core idles; anything else runs first.
+start_spinners() {
+    local core
+    for ((core = 0; core < $(nproc); ++core)); do
+        nice -n 19 bash -c 'while :; do :; done' &
+        spinner_pids+=($!)
+    done
+}
+stop_spinners() {
+    kill -TERM "${spinner_pids[@]}" 2>/dev/null || true
+    wait "${spinner_pids[@]}" 2>/dev/null || true
+    spinner_pids=()
+}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 now_ns() { date +%s%N; }
@@ -249,16 +270,23 @@ done
 # The machine's load drifts over minutes: the receivers take turns, and each one's median
 # counts.
 note "line rate, $paced_rounds rounds of ${paced_seconds} s on each line"
-floor_samples=
+declare -A floor_samples
+# The floor under one wake a block, with the cores left alone or kept busy.
+floor() {
+    local condition=$1 percent
+    percent=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
+    floor_samples[$condition]+="$percent "
+    note "one sleep a block and nothing else ($condition): $percent % CPU"
+}
 for ((round = 0; round < paced_rounds; ++round)); do
     for line in "${lines[@]}"; do
+        [[ $line == busy ]] && start_spinners
         for who in baseline cli gui; do
             at_line_rate "$who" "$line"
         done
+        [[ $line == busy ]] && floor busy && stop_spinners
     done
-    floor=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
-    floor_samples+="$floor "
-    note "one sleep a block and nothing else: $floor % CPU"
+    floor idle
 done
 
 note "waiting for a silent calculator, ${waiting_seconds} s each"
@@ -337,11 +365,16 @@ for line in "${lines[@]}"; do
             "(samples ${samples// /, }); $per_block context switches a block | $goal | $verdict |"
     done
 done
-floor_samples=${floor_samples% }
-# shellcheck disable=SC2086
-echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
-    "median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
-    "$(median $floor_samples) % of one core (samples ${floor_samples// /, }) | | |"
+for condition in idle busy; do
+    [[ -n ${floor_samples[$condition]:-} ]] || continue
+    samples=${floor_samples[$condition]% }
+    what="the cores left alone"
+    [[ $condition == busy ]] && what="every core kept busy by idle-priority spinners"
+    # shellcheck disable=SC2086
+    echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
+        "$what, median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
+        "$(median $samples) % of one core (samples ${samples// /, }) | | |"
+done
 for who in baseline cli gui; do
     goal="≤ 1 %"
     verdict=$(met "${waiting_percent[$who]}" 1)
