@@ -133,10 +133,10 @@ receiver() {
     esac
 }
 
-declare -A wall_us cpu_us rss_kb cut_short
-# A whole unpaced dump on a delivery pattern; keeps the shortest time per block and the
-# largest peak memory, checks the image. A dump still running after dump_limit seconds is
-# stopped and costed by the blocks it got.
+declare -A cpu_us rss_kb cut_short run_wall_us
+# A whole unpaced dump on a delivery pattern; keeps the time per block of every run and
+# the shortest, and the largest peak memory, checks the image. A dump still running after
+# dump_limit seconds is stopped and costed by the blocks it got.
 dump() {
     local who=$1 size=$2 pattern=$3
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
@@ -171,8 +171,8 @@ dump() {
     rss=$(tail -1 "$tmp/time" | awk '{print $3}')
     note "$who, $size MB, $pattern: $wall µs a block ($blocks blocks), CPU $cpu µs," \
         "peak RSS $rss KB"
+    run_wall_us[$key]+="$wall "
     cpu_us[$key]=$(awk -v a="$cpu" -v b="${cpu_us[$key]:-$cpu}" 'BEGIN{print (a < b) ? a : b}')
-    wall_us[$key]=$(awk -v a="$wall" -v b="${wall_us[$key]:-$wall}" 'BEGIN{print (a < b) ? a : b}')
     rss_kb[$who.$size]=$((rss > ${rss_kb[$who.$size]:-0} ? rss : ${rss_kb[$who.$size]:-0}))
 }
 
@@ -222,8 +222,9 @@ sample() {
     per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
 }
 
-# The median of numbers given as arguments.
+# The median and the smallest of numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+fastest() { printf '%s\n' "$@" | sort -g | head -1; }
 
 # Receives at the real line rate.
 at_line_rate() {
@@ -328,20 +329,36 @@ echo
 echo "| Measurement | Receiver | Result | Goal | Met |"
 echo "|---|---|---|---|---|"
 declare -A names=([baseline]="baseline (C, poll)" [cli]="brevin-cli" [gui]="windows (offscreen)")
+# The ratios of two lists of numbers, pair by pair.
+ratios() {
+    local -a a b
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    local i
+    for ((i = 0; i < ${#a[@]}; ++i)); do
+        awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN{printf "%.2f ", x / y}'
+    done
+}
 # One row per receiver of a whole dump on a pattern, against the baseline on that pattern.
+# The load drifts from minute to minute: each run's receivers follow each other, so the
+# ratio of a run is fair, and the median of the runs' ratios counts.
 dump_rows() {
-    local size=$1 pattern=$2 who key what r
+    local size=$1 pattern=$2 who key what r all
     for who in baseline cli gui; do
         key=$who.$size.$pattern
         what="Per block, whole $size MB dump ($(blocks_for "$size") blocks), instant calculator,"
-        what+=" ${pattern_names[$pattern]}, fastest of $runs | ${names[$who]}"
+        what+=" ${pattern_names[$pattern]}, $runs runs | ${names[$who]}"
         [[ -n ${cut_short[$key]:-} ]] &&
             what+=" (stopped after $dump_limit s at ${cut_short[$key]} blocks)"
         if [[ $who == baseline ]]; then
-            echo "| $what | ${wall_us[$key]} µs; CPU ${cpu_us[$key]} µs | | |"
+            echo "| $what | fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs | | |"
         else
-            r=$(ratio "${wall_us[$key]}" "${wall_us[baseline.$size.$pattern]}")
-            echo "| $what | ${wall_us[$key]} µs, ${r} × baseline; CPU ${cpu_us[$key]} µs |" \
+            all=$(ratios "${run_wall_us[$key]}" "${run_wall_us[baseline.$size.$pattern]}")
+            # shellcheck disable=SC2086
+            r=$(median $all)
+            all=${all% }
+            echo "| $what | ${r} × baseline (median of runs: ${all// /, });" \
+                "fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs |" \
                 "≤ 1.5 × baseline | $(met "$r" 1.5) |"
         fi
     done
