@@ -31,11 +31,16 @@ declare -A pattern_names=(
     [rough]="split as above, 3 junk bytes before each header, every 50th block corrupted once"
     [bytes]="a write per byte")
 # Lines at the real rate (960 bytes/s): a plain serial port, and USB adapters handing the
-# bytes over in bursts every 1 ms and 16 ms (their latency timer).
-lines=(${BENCH_LINES:-paced usb1 usb16})
-declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16")
+# bytes over in bursts every 1 ms and 16 ms (their latency timer). "busy" is the serial
+# port again with every core kept busy by idle-priority spinners: on a virtual machine a
+# wake-up after a few idle milliseconds costs several times what it costs on a core that
+# never idles, and that, not the receiver, decides the CPU figure of an idle machine.
+lines=(${BENCH_LINES:-paced usb1 usb16 busy})
+declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16"
+    [busy]="--paced")
 declare -A line_names=([paced]="serial port, each byte as it comes"
-    [usb1]="USB adapter, 1 ms latency" [usb16]="USB adapter, 16 ms latency")
+    [usb1]="USB adapter, 1 ms latency" [usb16]="USB adapter, 16 ms latency"
+    [busy]="serial port, every core kept busy by idle-priority spinners")
 waiting_seconds=10
 warm_up=5
 build='build-bench'
@@ -62,14 +67,30 @@ export QT_QPA_PLATFORM=offscreen
 tmp=$(mktemp -d)
 sim_pid=
 receiver_pid=
+spinner_pids=()
 cleanup() {
     # Only what this script started, by its id.
     [[ -n $receiver_pid ]] && kill -TERM "$receiver_pid" 2>/dev/null
     [[ -n $sim_pid ]] && kill -TERM "$sim_pid" 2>/dev/null
+    ((${#spinner_pids[@]} == 0)) || kill -TERM "${spinner_pids[@]}" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+
+# Keeps every core busy at the lowest priority, so no core idles; anything else runs first.
+start_spinners() {
+    local core
+    for ((core = 0; core < $(nproc); ++core)); do
+        nice -n 19 bash -c 'while :; do :; done' &
+        spinner_pids+=($!)
+    done
+}
+stop_spinners() {
+    kill -TERM "${spinner_pids[@]}" 2>/dev/null || true
+    wait "${spinner_pids[@]}" 2>/dev/null || true
+    spinner_pids=()
+}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 now_ns() { date +%s%N; }
@@ -112,10 +133,10 @@ receiver() {
     esac
 }
 
-declare -A wall_us cpu_us rss_kb cut_short
-# A whole unpaced dump on a delivery pattern; keeps the shortest time per block and the
-# largest peak memory, checks the image. A dump still running after dump_limit seconds is
-# stopped and costed by the blocks it got.
+declare -A cpu_us rss_kb cut_short run_wall_us
+# A whole unpaced dump on a delivery pattern; keeps the time per block of every run and
+# the shortest, and the largest peak memory, checks the image. A dump still running after
+# dump_limit seconds is stopped and costed by the blocks it got.
 dump() {
     local who=$1 size=$2 pattern=$3
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
@@ -150,8 +171,8 @@ dump() {
     rss=$(tail -1 "$tmp/time" | awk '{print $3}')
     note "$who, $size MB, $pattern: $wall µs a block ($blocks blocks), CPU $cpu µs," \
         "peak RSS $rss KB"
+    run_wall_us[$key]+="$wall "
     cpu_us[$key]=$(awk -v a="$cpu" -v b="${cpu_us[$key]:-$cpu}" 'BEGIN{print (a < b) ? a : b}')
-    wall_us[$key]=$(awk -v a="$wall" -v b="${wall_us[$key]:-$wall}" 'BEGIN{print (a < b) ? a : b}')
     rss_kb[$who.$size]=$((rss > ${rss_kb[$who.$size]:-0} ? rss : ${rss_kb[$who.$size]:-0}))
 }
 
@@ -201,8 +222,9 @@ sample() {
     per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
 }
 
-# The median of numbers given as arguments.
+# The median and the smallest of numbers given as arguments.
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+fastest() { printf '%s\n' "$@" | sort -g | head -1; }
 
 # Receives at the real line rate.
 at_line_rate() {
@@ -249,16 +271,23 @@ done
 # The machine's load drifts over minutes: the receivers take turns, and each one's median
 # counts.
 note "line rate, $paced_rounds rounds of ${paced_seconds} s on each line"
-floor_samples=
+declare -A floor_samples
+# The floor under one wake a block, with the cores left alone or kept busy.
+floor() {
+    local condition=$1 percent
+    percent=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
+    floor_samples[$condition]+="$percent "
+    note "one sleep a block and nothing else ($condition): $percent % CPU"
+}
 for ((round = 0; round < paced_rounds; ++round)); do
     for line in "${lines[@]}"; do
+        [[ $line == busy ]] && start_spinners
         for who in baseline cli gui; do
             at_line_rate "$who" "$line"
         done
+        [[ $line == busy ]] && floor busy && stop_spinners
     done
-    floor=$("$sleep_loop" "$paced_seconds" | awk '{print $2}')
-    floor_samples+="$floor "
-    note "one sleep a block and nothing else: $floor % CPU"
+    floor idle
 done
 
 note "waiting for a silent calculator, ${waiting_seconds} s each"
@@ -300,20 +329,36 @@ echo
 echo "| Measurement | Receiver | Result | Goal | Met |"
 echo "|---|---|---|---|---|"
 declare -A names=([baseline]="baseline (C, poll)" [cli]="brevin-cli" [gui]="windows (offscreen)")
+# The ratios of two lists of numbers, pair by pair.
+ratios() {
+    local -a a b
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    local i
+    for ((i = 0; i < ${#a[@]}; ++i)); do
+        awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN{printf "%.2f ", x / y}'
+    done
+}
 # One row per receiver of a whole dump on a pattern, against the baseline on that pattern.
+# The load drifts from minute to minute: each run's receivers follow each other, so the
+# ratio of a run is fair, and the median of the runs' ratios counts.
 dump_rows() {
-    local size=$1 pattern=$2 who key what r
+    local size=$1 pattern=$2 who key what r all
     for who in baseline cli gui; do
         key=$who.$size.$pattern
         what="Per block, whole $size MB dump ($(blocks_for "$size") blocks), instant calculator,"
-        what+=" ${pattern_names[$pattern]}, fastest of $runs | ${names[$who]}"
+        what+=" ${pattern_names[$pattern]}, $runs runs | ${names[$who]}"
         [[ -n ${cut_short[$key]:-} ]] &&
             what+=" (stopped after $dump_limit s at ${cut_short[$key]} blocks)"
         if [[ $who == baseline ]]; then
-            echo "| $what | ${wall_us[$key]} µs; CPU ${cpu_us[$key]} µs | | |"
+            echo "| $what | fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs | | |"
         else
-            r=$(ratio "${wall_us[$key]}" "${wall_us[baseline.$size.$pattern]}")
-            echo "| $what | ${wall_us[$key]} µs, ${r} × baseline; CPU ${cpu_us[$key]} µs |" \
+            all=$(ratios "${run_wall_us[$key]}" "${run_wall_us[baseline.$size.$pattern]}")
+            # shellcheck disable=SC2086
+            r=$(median $all)
+            all=${all% }
+            echo "| $what | ${r} × baseline (median of runs: ${all// /, });" \
+                "fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs |" \
                 "≤ 1.5 × baseline | $(met "$r" 1.5) |"
         fi
     done
@@ -337,11 +382,16 @@ for line in "${lines[@]}"; do
             "(samples ${samples// /, }); $per_block context switches a block | $goal | $verdict |"
     done
 done
-floor_samples=${floor_samples% }
-# shellcheck disable=SC2086
-echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
-    "median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
-    "$(median $floor_samples) % of one core (samples ${floor_samples// /, }) | | |"
+for condition in idle busy; do
+    [[ -n ${floor_samples[$condition]:-} ]] || continue
+    samples=${floor_samples[$condition]% }
+    what="the cores left alone"
+    [[ $condition == busy ]] && what="every core kept busy by idle-priority spinners"
+    # shellcheck disable=SC2086
+    echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
+        "$what, median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
+        "$(median $samples) % of one core (samples ${samples// /, }) | | |"
+done
 for who in baseline cli gui; do
     goal="≤ 1 %"
     verdict=$(met "${waiting_percent[$who]}" 1)
