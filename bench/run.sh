@@ -10,6 +10,7 @@
 # delivery patterns and lines to measure, by the names below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 paced_seconds=${BENCH_PACED_SECONDS:-30}
 paced_rounds=${BENCH_PACED_ROUNDS:-3}
@@ -18,7 +19,7 @@ dump_limit=${BENCH_DUMP_LIMIT:-120}
 
 # How the simulated calculator writes, with an instant line: the simulator's options and
 # what the table calls them.
-patterns=(${BENCH_PATTERNS:-joined apart junk split rough bytes})
+read -ra patterns <<<"${BENCH_PATTERNS:-joined apart junk split rough bytes}"
 declare -A pattern_args=(
     [joined]="--delivery joined" [apart]="--delivery apart" [junk]="--delivery apart --junk 2"
     [split]="--delivery split" [rough]="--delivery split --junk 3 --corrupt-every 50"
@@ -35,7 +36,7 @@ declare -A pattern_names=(
 # port again with every core kept busy by idle-priority spinners: on a virtual machine a
 # wake-up after a few idle milliseconds costs several times what it costs on a core that
 # never idles, and that, not the receiver, decides the CPU figure of an idle machine.
-lines=(${BENCH_LINES:-paced usb1 usb16 busy})
+read -ra lines <<<"${BENCH_LINES:-paced usb1 usb16 busy}"
 declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16"
     [busy]="--paced")
 declare -A line_names=([paced]="serial port, each byte as it comes"
@@ -103,13 +104,7 @@ start_far_end() {
     rm -f "$tmp/sim.out"
     "$@" </dev/null >"$tmp/sim.out" 2>&1 &
     sim_pid=$!
-    local tries=0
-    dev=
-    until [[ -n $dev ]]; do
-        ((++tries < 200)) || { note "$1 did not start"; exit 1; }
-        sleep 0.05
-        dev=$(awk '/^PTY /{print $2; exit}' "$tmp/sim.out" 2>/dev/null)
-    done
+    dev=$(wait_for_pty "$tmp/sim.out" "$sim_pid") || { note "$1 did not start"; exit 1; }
 }
 start_sim() {
     local size=$1
@@ -222,9 +217,9 @@ sample() {
     per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
 }
 
-# The median and the smallest of numbers given as arguments.
+# The median of numbers given as arguments; the smallest of a list in one argument.
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-fastest() { printf '%s\n' "$@" | sort -g | head -1; }
+fastest() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -1; }
 
 # Receives at the real line rate.
 at_line_rate() {
@@ -318,6 +313,8 @@ fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Table.
+# "1 run", "3 runs".
+counted() { if (($1 == 1)); then echo "$1 $2"; else echo "$1 ${2}s"; fi; }
 met() { awk -v v="$1" -v goal="$2" 'BEGIN{print (v <= goal) ? "yes" : "**no**"}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 mb() { awk -v kb="$1" 'BEGIN{printf "%.1f", kb / 1024}'; }
@@ -347,18 +344,18 @@ dump_rows() {
     for who in baseline cli gui; do
         key=$who.$size.$pattern
         what="Per block, whole $size MB dump ($(blocks_for "$size") blocks), instant calculator,"
-        what+=" ${pattern_names[$pattern]}, $runs runs | ${names[$who]}"
+        what+=" ${pattern_names[$pattern]}, $(counted "$runs" run) | ${names[$who]}"
         [[ -n ${cut_short[$key]:-} ]] &&
             what+=" (stopped after $dump_limit s at ${cut_short[$key]} blocks)"
         if [[ $who == baseline ]]; then
-            echo "| $what | fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs | | |"
+            echo "| $what | fastest $(fastest "${run_wall_us[$key]}") µs; CPU ${cpu_us[$key]} µs | | |"
         else
             all=$(ratios "${run_wall_us[$key]}" "${run_wall_us[baseline.$size.$pattern]}")
             # shellcheck disable=SC2086
             r=$(median $all)
             all=${all% }
             echo "| $what | ${r} × baseline (median of runs: ${all// /, });" \
-                "fastest $(fastest ${run_wall_us[$key]}) µs; CPU ${cpu_us[$key]} µs |" \
+                "fastest $(fastest "${run_wall_us[$key]}") µs; CPU ${cpu_us[$key]} µs |" \
                 "≤ 1.5 × baseline | $(met "$r" 1.5) |"
         fi
     done
@@ -377,9 +374,15 @@ for line in "${lines[@]}"; do
         goal="≤ 1 %"
         verdict=$(met "$cpu" 1)
         [[ $who == baseline ]] && goal='' verdict=''
+        condition=idle
+        [[ $line == busy ]] && condition=busy
+        # shellcheck disable=SC2086
+        floor=$(median ${floor_samples[$condition]})
         echo "| CPU at line rate (960 bytes/s), ${line_names[$line]}, median of" \
-            "$paced_rounds samples of ${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
-            "(samples ${samples// /, }); $per_block context switches a block | $goal | $verdict |"
+            "$(counted "$paced_rounds" sample) of ${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
+            "(samples ${samples// /, }), $(awk -v c="$cpu" -v f="$floor" 'BEGIN{printf "%+.2f", c - f}')" \
+            "over the floor of one sleep a block; $per_block context switches a block |" \
+            "$goal | $verdict |"
     done
 done
 for condition in idle busy; do
@@ -389,12 +392,12 @@ for condition in idle busy; do
     [[ $condition == busy ]] && what="every core kept busy by idle-priority spinners"
     # shellcheck disable=SC2086
     echo "| CPU of one sleep a block and nothing else (the floor under one wake a block)," \
-        "$what, median of $paced_rounds samples of ${paced_seconds} s | bench_sleep_loop |" \
+        "$what, median of $(counted "$paced_rounds" sample) of ${paced_seconds} s | bench_sleep_loop |" \
         "$(median $samples) % of one core (samples ${samples// /, }) | | |"
 done
 for who in baseline cli gui; do
-    goal="≤ 1 %"
-    verdict=$(met "${waiting_percent[$who]}" 1)
+    goal="≤ 0.1 %"
+    verdict=$(met "${waiting_percent[$who]}" 0.1)
     [[ $who == baseline ]] && goal='' verdict=''
     echo "| CPU while waiting for the first block (nothing sent, ${waiting_seconds} s) |" \
         "${names[$who]} | ${waiting_percent[$who]} % of one core | $goal | $verdict |"
