@@ -5,21 +5,22 @@
 # tables on stdout; progress goes to stderr.
 # Environment: BENCH_PACED_SECONDS (default 30) is the length of each line-rate sample,
 # BENCH_PACED_ROUNDS (default 3) how many samples each receiver gets on each line,
-# interleaved, of which the median counts; BENCH_RUNS (default 2) the runs of each whole
-# dump, of which the fastest counts; BENCH_PATTERNS and BENCH_LINES (default all) the
-# delivery patterns and lines to measure, by the names below.
+# interleaved, of which the median counts; BENCH_RUNS (default 3) the runs of each whole
+# dump, each against the baseline run beside it, of which the median ratio counts;
+# BENCH_PATTERNS and BENCH_LINES (default all, empty for none) the delivery patterns and
+# lines to measure, by the names below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
 paced_seconds=${BENCH_PACED_SECONDS:-30}
 paced_rounds=${BENCH_PACED_ROUNDS:-3}
-runs=${BENCH_RUNS:-2}
+runs=${BENCH_RUNS:-3}
 dump_limit=${BENCH_DUMP_LIMIT:-120}
 
 # How the simulated calculator writes, with an instant line: the simulator's options and
 # what the table calls them.
-read -ra patterns <<<"${BENCH_PATTERNS:-joined apart junk split rough bytes}"
+read -ra patterns <<<"${BENCH_PATTERNS-joined apart junk split rough bytes}"
 declare -A pattern_args=(
     [joined]="--delivery joined" [apart]="--delivery apart" [junk]="--delivery apart --junk 2"
     [split]="--delivery split" [rough]="--delivery split --junk 3 --corrupt-every 50"
@@ -36,7 +37,7 @@ declare -A pattern_names=(
 # port again with every core kept busy by idle-priority spinners: on a virtual machine a
 # wake-up after a few idle milliseconds costs several times what it costs on a core that
 # never idles, and that, not the receiver, decides the CPU figure of an idle machine.
-read -ra lines <<<"${BENCH_LINES:-paced usb1 usb16 busy}"
+read -ra lines <<<"${BENCH_LINES-paced usb1 usb16 busy}"
 declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16"
     [busy]="--paced")
 declare -A line_names=([paced]="serial port, each byte as it comes"
@@ -217,7 +218,7 @@ sample() {
     per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
 }
 
-# The median of numbers given as arguments; the smallest of a list in one argument.
+# The median of numbers given as arguments (the lower middle one of an even count); the smallest of a list in one argument.
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 fastest() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -1; }
 
@@ -354,7 +355,7 @@ dump_rows() {
             # shellcheck disable=SC2086
             r=$(median $all)
             all=${all% }
-            echo "| $what | ${r} × baseline (median of runs: ${all// /, });" \
+            echo "| $what | ${r} × baseline (lower median of the runs' ratios: ${all// /, });" \
                 "fastest $(fastest "${run_wall_us[$key]}") µs; CPU ${cpu_us[$key]} µs |" \
                 "≤ 1.5 × baseline | $(met "$r" 1.5) |"
         fi
@@ -380,8 +381,8 @@ for line in "${lines[@]}"; do
         floor=$(median ${floor_samples[$condition]})
         echo "| CPU at line rate (960 bytes/s), ${line_names[$line]}, median of" \
             "$(counted "$paced_rounds" sample) of ${paced_seconds} s | ${names[$who]} | $cpu % of one core" \
-            "(samples ${samples// /, }), $(awk -v c="$cpu" -v f="$floor" 'BEGIN{printf "%+.2f", c - f}')" \
-            "over the floor of one sleep a block; $per_block context switches a block |" \
+            "(samples ${samples// /, }), $(awk -v c="$cpu" -v f="$floor" 'BEGIN{printf "%+.2f", c - f}') %" \
+            "above the floor of one sleep a block; $per_block context switches a block |" \
             "$goal | $verdict |"
     done
 done
