@@ -334,7 +334,7 @@ ratios() {
     read -ra b <<<"$2"
     local i
     for ((i = 0; i < ${#a[@]}; ++i)); do
-        awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN{printf "%.2f ", x / y}'
+        printf '%s ' "$(ratio "${a[i]}" "${b[i]}")"
     done
 }
 # One row per receiver of a whole dump on a pattern, against the baseline on that pattern.
