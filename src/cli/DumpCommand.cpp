@@ -73,7 +73,11 @@ QString whatWasKept(const QString& workFile, qint64 accepted)
     if (held == 0)
         return {};
     QString kept = QStringLiteral("the %1 blocks this run accepted").arg(accepted);
-    if (accepted == 0)
+    if (held < accepted) // the last ones could not be written
+        kept = QStringLiteral("the first %1 of the %2 blocks this run accepted")
+                   .arg(held)
+                   .arg(accepted);
+    else if (accepted == 0)
         kept = QStringLiteral("its %1 earlier blocks; this run accepted none").arg(held);
     else if (held > accepted)
         kept += QStringLiteral(" and %1 earlier blocks after them, which this run's blocks matched")

@@ -51,12 +51,26 @@ BlockOutcome BlockLink::exchange(bool& connected)
     case BlockProtocol::Reply::Accepted:
         break;
     }
-    m_files.put(DumpFiles::kWorkFile, std::nullopt, payload);
-    if (m_progress.imageSize() > m_progress.position() + BlockProtocol::kImageBytesPerBlock) {
-        m_progress.setPosition(m_progress.position() + BlockProtocol::kImageBytesPerBlock);
-        return BlockOutcome::AcceptedMore;
+    const bool last =
+        m_progress.imageSize() <= m_progress.position() + BlockProtocol::kImageBytesPerBlock;
+    keep(payload, last);
+    if (last)
+        return BlockOutcome::AcceptedLast;
+    m_progress.setPosition(m_progress.position() + BlockProtocol::kImageBytesPerBlock);
+    return BlockOutcome::AcceptedMore;
+}
+
+void BlockLink::keep(const QByteArray& payload, bool last)
+{
+    // A write a block costs a line-rate dump more CPU than everything else it does; a
+    // second's payloads at a time cost next to nothing, and a program killed outright
+    // loses no more than that second.
+    m_files.putHeld(DumpFiles::kWorkFile, payload);
+    const Clock::time_point now = Clock::now();
+    if (last || now - m_lastKept >= m_settings.payloadsHeldAtMost) {
+        m_files.flush(DumpFiles::kWorkFile);
+        m_lastKept = now;
     }
-    return BlockOutcome::AcceptedLast;
 }
 
 std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
@@ -140,7 +154,9 @@ void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
         m_port.waitForInput(std::chrono::ceil<std::chrono::milliseconds>(
             (limit ? std::min(*limit, until) : until) - now));
     } else {
-        // Quiet for a while: the event loop sleeps until a byte or a window event comes.
+        // Quiet for a while: the payloads held go to the work file, and the event loop
+        // sleeps until a byte or a window event comes.
+        m_files.flush(DumpFiles::kWorkFile);
         m_pump.waitForEvents(limit);
         m_lastPump = Clock::now();
     }

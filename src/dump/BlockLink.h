@@ -17,7 +17,9 @@ class SerialControl;
 enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
 
 // One block exchange with the calculator: wait for a block, answer its checksum,
-// act on the reply. Accepted payloads are appended to the work file (file 1).
+// act on the reply. Accepted payloads are appended to the work file (file 1): the
+// first and the last at once, the others within payloadsHeldAtMost; what waits is
+// written when the file is closed.
 class BlockLink final
 {
 public:
@@ -38,6 +40,7 @@ private:
     void waitOnPort(std::optional<Clock::time_point> limit);
     void sleepUntil(Clock::time_point wake);
     void noteLook(LinkPacer::Look how, int bytesBefore);
+    void keep(const QByteArray& payload, bool last);
 
     SerialControl& m_port;
     BinaryFiles& m_files;
@@ -47,4 +50,5 @@ private:
     LinkPacer m_pacer{m_settings.byteTime, m_settings.shortestSleep};
     Clock::time_point m_lastPump{};  // when window events were last handled
     Clock::time_point m_lastBytes{}; // when a look last found bytes
+    Clock::time_point m_lastKept{};  // when payloads last reached the work file
 };

@@ -176,9 +176,17 @@ bool DumpDriver::receiveBlocks(bool& connected)
 DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText, bool connected,
                                      Stage stage)
 {
-    if (m_parts.files.freeFile() == 2)
-        m_parts.files.close(kWorkFile);
-    const QString text = platformText.value_or(m_parts.progress.errorText());
+    QString text = platformText.value_or(m_parts.progress.errorText());
+    if (m_parts.files.freeFile() == 2) {
+        // Closing writes the last payloads; failing that is worth saying beside the
+        // failure that ended the dump.
+        try {
+            m_parts.files.close(kWorkFile);
+        } catch (const PlatformFailure& failure) {
+            text += QStringLiteral("\nThe last blocks could not be written to the work file %1: %2")
+                        .arg(m_parts.choices.workFileName(), failure.description());
+        }
+    }
     m_parts.prompts.messageBox(text, MessageStyle::Plain, SystemText::errorTitle());
     if (connected)
         m_parts.programEnd.end(1);

@@ -24,6 +24,9 @@ struct LinkSettings
     // One byte on the line at 9600 baud, 8N1: ten bits. The pace learnt from the port
     // never counts a byte slower than this; a longer gap is a pause, not the pace.
     std::chrono::nanoseconds byteTime{10 * 1'000'000'000LL / 9600};
+    // Accepted payloads wait in memory no longer than this before they are written to
+    // the work file together.
+    std::chrono::milliseconds payloadsHeldAtMost{1000};
     // Rejects of the same block in a row before the dump gives up.
     int rejectLimit = 100;
 };

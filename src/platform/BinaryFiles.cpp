@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace {
 
 [[noreturn]] void fail(const QFileDevice& file)
@@ -51,7 +53,9 @@ void BinaryFiles::open(int number, const QString& name)
     if (isOpen(number))
         throw PlatformFailure(QStringLiteral("File already open"));
     auto file = std::make_unique<QFile>(name);
-    if (!file->open(QIODevice::ReadWrite))
+    // Unbuffered: bytes that wait are held by putHeld alone, so a write that fails says
+    // so at once and leaves nothing behind to fail again at the close.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(*file);
     add(number, std::move(file));
 }
@@ -76,7 +80,7 @@ void BinaryFiles::openReplacing(int number, const QString& name)
 
 void BinaryFiles::add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd)
 {
-    m_open.emplace(number, OpenFile{std::move(file), earlierEnd});
+    m_open.emplace(number, OpenFile{std::move(file), earlierEnd, {}});
 }
 
 void BinaryFiles::close(int number)
@@ -84,21 +88,39 @@ void BinaryFiles::close(int number)
     const auto it = m_open.find(number);
     if (it == m_open.end())
         return;
+    std::optional<PlatformFailure> failure;
+    try {
+        writeHeld(number);
+    } catch (const PlatformFailure& writing) {
+        failure = writing; // the file is closed all the same
+    }
     const std::unique_ptr<QFileDevice> file = std::move(it->second.device);
     m_open.erase(it);
+    if (failure)
+        throw *failure;
     if (auto* save = qobject_cast<QSaveFile*>(file.get())) {
         if (!save->commit())
             fail(*save);
         return;
     }
+    if (!(file->flush() || file->flush()))
+        fail(*file);
     file->close();
 }
 
 void BinaryFiles::closeAll()
 {
     for (auto& [number, file] : m_open) {
-        if (auto* save = qobject_cast<QSaveFile*>(file.device.get()))
+        if (auto* save = qobject_cast<QSaveFile*>(file.device.get())) {
             save->cancelWriting();
+            continue;
+        }
+        try {
+            writeHeld(number);
+        } catch (const PlatformFailure&) {
+            // Nobody is left to tell at the program's end; the file is shorter by what
+            // could not be written, which is what a reader of it sees.
+        }
     }
     m_open.clear(); // a QSaveFile destroyed without commit leaves the old file alone
 }
@@ -123,6 +145,35 @@ QString BinaryFiles::fileName(int number) const
 
 void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArray& bytes)
 {
+    writeHeld(number);
+    write(number, position, bytes);
+    flush(number);
+}
+
+void BinaryFiles::putHeld(int number, const QByteArray& bytes)
+{
+    entry(number).held += bytes;
+}
+
+void BinaryFiles::flush(int number)
+{
+    writeHeld(number);
+    QFileDevice& file = device(number);
+    if (!(file.flush() || file.flush()))
+        fail(file);
+}
+
+void BinaryFiles::writeHeld(int number)
+{
+    OpenFile& open = entry(number);
+    if (open.held.isEmpty())
+        return;
+    // Gone from memory either way: a failure to write them ends the file's use.
+    write(number, std::nullopt, std::exchange(open.held, {}));
+}
+
+void BinaryFiles::write(int number, std::optional<qint64> position, const QByteArray& bytes)
+{
     OpenFile& open = entry(number);
     QFileDevice& file = *open.device;
     if (position)
@@ -143,12 +194,13 @@ void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArr
         const qint64 rest = file.write(bytes.sliced(written));
         written = rest < 0 ? -1 : written + rest;
     }
-    if (written != bytes.size() || !(file.flush() || file.flush()))
+    if (written != bytes.size())
         fail(file);
 }
 
 QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
 {
+    writeHeld(number);
     QFileDevice& file = device(number);
     seekTo(file, position);
     QByteArray bytes = file.read(count);
@@ -161,6 +213,7 @@ QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
 
 qint64 BinaryFiles::length(int number)
 {
+    writeHeld(number);
     return device(number).size();
 }
 

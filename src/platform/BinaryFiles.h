@@ -29,7 +29,10 @@ public:
     // Writes go to a temporary file beside name; close() puts it in place whole,
     // closeAll() throws it away. Only a regular file (or a link to one) is replaced.
     void openReplacing(int number, const QString& name);
+    // Writes what waits first and raises a failure to do so; the file is closed either way.
     void close(int number);
+    // Also writes what waits; at the program's end there is nobody left to tell of a
+    // failure, which shows as a shorter file.
     void closeAll();
 
     bool isOpen(int number) const;
@@ -39,6 +42,11 @@ public:
     // Writes at position (from 1), or at the current position when none is given,
     // and makes sure the bytes reached the file.
     void put(int number, std::optional<qint64> position, const QByteArray& bytes);
+    // Writes at the current position; the bytes wait in memory until flush(), the
+    // file's next put, get, length or closing. Many small writes cost one system call.
+    void putHeld(int number, const QByteArray& bytes);
+    // Makes sure every byte written reached the file.
+    void flush(int number);
     // Exactly count bytes from position; fewer fail ("Input past end of file").
     QByteArray get(int number, qint64 position, qint64 count);
     qint64 length(int number);
@@ -50,9 +58,12 @@ private:
         // Of a file opened for rewriting: the end of the earlier bytes that every
         // write so far matched (0-based, exclusive); 0 when none are left to compare.
         qint64 earlierEnd = 0;
+        QByteArray held; // put but not yet written
     };
 
     void add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd = 0);
+    void write(int number, std::optional<qint64> position, const QByteArray& bytes);
+    void writeHeld(int number);
     OpenFile& entry(int number);
     QFileDevice& device(int number) const;
     std::map<int, OpenFile> m_open;

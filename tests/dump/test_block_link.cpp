@@ -177,6 +177,22 @@ private Q_SLOTS:
         QCOMPARE(exchange.harness.progress.position(), 7.0f);
     }
 
+    void payloadsHeldInMemoryReachTheWorkFileOnceTheLinkFallsQuiet()
+    {
+        Exchange exchange;
+        SimulatorOptions options;
+        options.silenceAfter = 5;
+        QVERIFY(exchange.start(options, makeTestImage(7 * 40)));
+        exchange.harness.settings.blockTimeout = std::chrono::milliseconds(1500);
+        exchange.harness.settings.payloadsHeldAtMost = std::chrono::hours(1);
+        // Looked at from outside while the link still waits for the sixth block.
+        QByteArray duringTheWait;
+        QTimer::singleShot(1000,
+                           [&] { duringTheWait = TestFiles::read(exchange.harness.choices.work); });
+        QCOMPARE(exchange.runToEnd(), BlockOutcome::Failed);
+        QCOMPARE(duringTheWait, packImage(makeTestImage(7 * 40)).first(5 * 8));
+    }
+
     void protocolFailures_data()
     {
         QTest::addColumn<int>("wrongReplyAt");

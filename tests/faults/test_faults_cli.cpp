@@ -202,7 +202,7 @@ private Q_SLOTS:
                    .calculator = calculator(kSmall),
                    .exitCode = 3,
                    .message = QStringLiteral("Error ! File too large"),
-                   .kept = Kept::LastRefused};
+                   .kept = Kept::DiskFull};
         QTest::newRow("target folder is a file") << Row{
             .setup = Setup::ParentIsFile,
             .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms/ti92.rom"),

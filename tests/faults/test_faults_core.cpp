@@ -104,7 +104,7 @@ private Q_SLOTS:
                    .calculator = calculator(kSmall),
                    .message = QStringLiteral("File too large"),
                    .platformFailure = true,
-                   .kept = Kept::LastRefused};
+                   .kept = Kept::DiskFull};
         QTest::newRow("target folder locked after the work file opened")
             << Row{.setup = Setup::LockedFolder,
                    .calculator = calculator(kFull),

@@ -86,6 +86,60 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(name), after);
     }
 
+    void heldBytesReachTheFileBeforeAnythingElse_data()
+    {
+        QTest::addColumn<QString>("then");
+        for (const char* then : {"flush", "get", "length", "put", "close", "closeAll"})
+            QTest::newRow(then) << QString::fromLatin1(then);
+    }
+
+    void heldBytesReachTheFileBeforeAnythingElse()
+    {
+        QFETCH(QString, then);
+        const QString name = path(QStringLiteral("held.bin"));
+        TestFiles::write(name, "ab");
+        BinaryFiles files;
+        files.openRewriting(1, name);
+        files.put(1, 3, {});
+        files.putHeld(1, "cd");
+        files.putHeld(1, "ef");
+        QCOMPARE(TestFiles::read(name), QByteArray("ab")); // held in memory so far
+        if (then == QLatin1String("flush"))
+            files.flush(1);
+        else if (then == QLatin1String("get"))
+            QCOMPARE(files.get(1, 1, 6), QByteArray("abcdef"));
+        else if (then == QLatin1String("length"))
+            QCOMPARE(files.length(1), 6);
+        else if (then == QLatin1String("put"))
+            files.put(1, std::nullopt, "g");
+        else if (then == QLatin1String("close"))
+            files.close(1);
+        else
+            files.closeAll();
+        QCOMPARE(TestFiles::read(name).first(6), QByteArray("abcdef"));
+    }
+
+    void aHeldWriteThatFailsIsRaisedAndTheFileStillCloses()
+    {
+        BinaryFiles files;
+        files.open(1, QStringLiteral("/dev/full"));
+        files.putHeld(1, "payload!");
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.flush(1));
+        files.putHeld(1, "payload!");
+        try {
+            files.close(1);
+            QFAIL("a close that could not write what was held said nothing");
+        } catch (const PlatformFailure& failure) {
+            QVERIFY2(failure.description().contains(QStringLiteral("space")),
+                     qPrintable(failure.description()));
+        }
+        QVERIFY(!files.isOpen(1));
+        files.open(1, QStringLiteral("/dev/full"));
+        files.putHeld(1, "payload!");
+        files.closeAll(); // at the program's end nobody is left to tell
+        QVERIFY(!files.isOpen(1));
+    }
+
     void onlyRegularFilesAreRewrittenReplacedOrDeleted()
     {
         const QString pipe = path(QStringLiteral("pipe.rom"));

@@ -1,6 +1,7 @@
 #include "support/NothingLost.h"
 
 #include "simulator/CalculatorSimulator.h"
+#include "support/FaultSetUps.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -51,8 +52,12 @@ void checkWork(const Leftovers& left, const QDir& folder, QStringList& lost, QSt
             lost << QStringLiteral("the work file outlived the complete image");
         return;
     }
-    const int least = std::max(0, left.kept == Kept::Accepted ? left.accepted : left.accepted - 1);
-    const int most = left.kept == Kept::LastRefused ? least : left.accepted;
+    int least = left.accepted;
+    int most = left.accepted;
+    if (left.kept == Kept::LastInFlight)
+        least = std::max(0, left.accepted - 1);
+    if (left.kept == Kept::DiskFull)
+        least = most = std::min<int>(left.accepted, kFileSizeLimit / kPayload);
     if (!present) {
         if (least > 0)
             lost << QStringLiteral("the work file is gone, and %1 accepted blocks with it")
@@ -71,7 +76,7 @@ void checkWork(const Leftovers& left, const QDir& folder, QStringList& lost, QSt
         lost << QStringLiteral("the work file holds %1 blocks, the calculator counted %2 accepted")
                     .arg(blocks)
                     .arg(left.accepted);
-    if (torn != 0 && left.kept != Kept::LastRefused)
+    if (torn != 0 && left.kept != Kept::DiskFull)
         lost << QStringLiteral("the work file ends in %1 bytes of a block").arg(torn);
 }
 

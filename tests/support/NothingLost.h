@@ -13,7 +13,9 @@
 enum class Kept {
     Accepted,     // every one
     LastInFlight, // every one, or all but the last: the program ended with its "O" on the line
-    LastRefused,  // all but the last, which the disk refused (a torn start of it may follow)
+    // those a disk limited to kFileSizeLimit takes, perhaps a torn start of the next:
+    // the disk refused the rest, which had waited in memory to be written together
+    DiskFull,
 };
 
 // What a dump must leave in the target's folder for nothing to be lost.
