@@ -5,7 +5,9 @@
 #include "platform/PortFailureText.h"
 
 #ifdef Q_OS_UNIX
+#include <array>
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -121,8 +123,11 @@ void SerialControl::setInputLen(int length)
 QByteArray SerialControl::input()
 {
     throwIfFailed();
-    const QByteArray bytes = m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
-    throwIfFailed();
+    collectQueued();
+    const qsizetype count =
+        m_inputLen > 0 ? qMin<qsizetype>(m_inputLen, m_received.size()) : m_received.size();
+    QByteArray bytes = m_received.first(count);
+    m_received.remove(0, count);
     return bytes;
 }
 
@@ -164,19 +169,76 @@ qsizetype SerialControl::writeDirectly(const QByteArray& bytes)
 int SerialControl::inBufferCount()
 {
     throwIfFailed();
-    return static_cast<int>(m_port.bytesAvailable());
+    collectQueued();
+    return static_cast<int>(m_received.size());
 }
 
 bool SerialControl::waitForInput(std::chrono::milliseconds timeout)
 {
     throwIfFailed();
-    if (m_port.bytesAvailable() > 0)
+    collectQueued();
+    if (!m_received.isEmpty())
         return true;
-    const bool ready = m_port.waitForReadyRead(static_cast<int>(timeout.count()));
+#ifdef Q_OS_UNIX
+    receiveDirectly(timeout);
+#else
+    m_port.waitForReadyRead(static_cast<int>(timeout.count()));
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
+    collectQueued();
+#endif
     throwIfFailed();
-    return ready || m_port.bytesAvailable() > 0;
+    return !m_received.isEmpty();
+}
+
+void SerialControl::collectQueued()
+{
+    // The event loop's notifier reads into the port's own buffer; those bytes came
+    // before any read here after them.
+    if (m_port.bytesAvailable() > 0)
+        m_received += m_port.readAll();
+}
+
+#ifdef Q_OS_UNIX
+void SerialControl::receiveDirectly(std::chrono::milliseconds timeout)
+{
+    // Straight from the device, like the checksum's write: Qt's way round its buffer,
+    // notifier and signals costs a line-rate dump more than the rest of a block. After
+    // a sleep the bytes are usually there and one read finds them; a longer wait asks
+    // poll() first.
+    const int device = m_port.handle();
+    if (timeout.count() > 0) {
+        pollfd watch{device, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(timeout.count()));
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            return;
+        if (ready < 0)
+            failWith(PortFailureText::failed(portName(), qt_error_string(errno)));
+    }
+    std::array<char, 256> bytes{};
+    const ssize_t got = ::read(device, bytes.data(), bytes.size());
+    if (got > 0) {
+        m_received.append(bytes.data(), got);
+        return;
+    }
+    const int error = errno;
+    if (got < 0 && (error == EAGAIN || error == EINTR))
+        return;
+    if (got < 0 && error != EIO)
+        failWith(PortFailureText::hungUp(portName(), qt_error_string(error)));
+    // A line with nothing waiting reads nothing, and so does a device that went away;
+    // poll() tells them apart.
+    pollfd watch{device, POLLIN, 0};
+    if (got < 0 || (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL))))
+        failWith(PortFailureText::hungUp(portName()));
+}
+#endif
+
+void SerialControl::failWith(const QString& text)
+{
+    if (m_failure.isEmpty())
+        m_failure = text;
+    throw PlatformFailure(m_failure);
 }
 
 void SerialControl::release()
@@ -185,6 +247,7 @@ void SerialControl::release()
     if (m_lowLatency && !m_port.isOpen())
         m_lowLatency->forget();
     m_lowLatency.reset();
+    m_received.clear();
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

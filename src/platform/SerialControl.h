@@ -53,11 +53,15 @@ private:
     void throwIfFailed();
     void requestLowLatency();
     qsizetype writeDirectly(const QByteArray& bytes); // how many bytes went out
+    void collectQueued();
+    void receiveDirectly(std::chrono::milliseconds timeout);
+    [[noreturn]] void failWith(const QString& text);
 
     QSerialPort m_port;
     int m_commPort = 1;
     QString m_device;
     int m_inputLen = 0;
+    QByteArray m_received; // read from the device, not yet taken
     QString m_failure;
     LowLatencySwitch m_lowLatencySwitch = systemLowLatencySwitch();
     std::optional<LowLatencyMode> m_lowLatency; // while the port is open
