@@ -12,9 +12,6 @@ constexpr int kSamplesNeeded = 3;
 constexpr qsizetype kCycleBytes = BlockProtocol::kBlockLength + 1;
 // Wakes that bring more than this are few enough a block without any sleeping.
 constexpr qsizetype kTrickle = 3;
-// How many blocks may pass without an exact cycle: so often a sleep ends before the
-// block, to measure it again.
-constexpr int kCycleCheckEvery = 8;
 } // namespace
 
 template <typename T> void LinkPacer::Recent<T>::add(T value)

@@ -16,8 +16,8 @@
 // a checksum to the next whole block (the cycle), and the time per byte. Only a link
 // whose wakes bring a byte or two is slept on. After a checksum the link then sleeps
 // until a quarter of a byte's time after the shortest recent cycle, when the reply and
-// the next block are there. Every few blocks it sleeps until half a byte before
-// instead and waits on the port for the last byte, which measures the cycle again.
+// the next block are there. Every kCycleCheckEvery blocks it sleeps until half a byte
+// before instead and waits on the port for the last byte, which measures the cycle again.
 // Inside a block it sleeps until half a byte before the last byte is due at the recent
 // pace. A sleep meant to end before the block that ends with the block whole may have
 // been too long: everything learnt is forgotten and the link waits on the port until
@@ -27,6 +27,9 @@ class LinkPacer final
 public:
     using Clock = std::chrono::steady_clock;
     enum class Look { AfterWait, AfterSleep };
+    // How many blocks may pass without an exact cycle: so often (about once a second
+    // at line rate) a sleep ends before the block, to measure it again. Each costs a wake.
+    static constexpr int kCycleCheckEvery = 64;
 
     // A byte is never counted slower than slowestByte (longer gaps are pauses, which
     // say nothing about the next byte); sleeps shorter than shortestSleep are not worth

@@ -80,7 +80,7 @@ private Q_SLOTS:
         Link link;
         for (int i = 0; i < 3; ++i)
             link.cycle(13500us, kByte);
-        for (int block = 1; block <= 8; ++block) {
+        for (int block = 1; block <= LinkPacer::kCycleCheckEvery; ++block) {
             link.pacer.checksumSent(link.now);
             QCOMPARE(link.pacer.wakeAfterChecksum(link.now), link.now + aQuarterAfter(13500us));
             link.pacer.looked(link.now + 14ms, Look::AfterSleep, 13);
@@ -101,13 +101,13 @@ private Q_SLOTS:
     void aSleepMeantToEndBeforeTheBlockThatFindsItWholeForgetsThePace()
     {
         Link link;
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i <= LinkPacer::kCycleCheckEvery; ++i)
             link.cycle(13500us, kByte);
         link.pacer.checksumSent(link.now);
         QVERIFY(link.pacer.wakeAfterChecksum(link.now));
         link.pacer.looked(link.now + 12ms, Look::AfterSleep, 13);
         link.pacer.blockWhole(); // fine: this sleep was meant to end after the block
-        for (int block = 0; block < 8; ++block) {
+        for (int block = 0; block < LinkPacer::kCycleCheckEvery; ++block) {
             link.now += 14ms;
             link.pacer.checksumSent(link.now);
             QVERIFY(link.pacer.wakeAfterChecksum(link.now));
