@@ -108,8 +108,14 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
                 (dropped.isEmpty() ? QString() : QStringLiteral("; ") + dropped));
     }
     CliChoices choices(options.port, options.sizeChoice, options.target, workFile.name);
+    // No windows to keep lively: Ctrl-C and the like can wait a quarter of a second, and
+    // at line rate a pass of the event loop every few blocks costs more CPU than any
+    // other step of a block.
+    LinkSettings settings;
+    settings.pumpGap = std::chrono::milliseconds(250);
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
-                       session.programEnd, session.progress, choices});
+                       session.programEnd, session.progress, choices},
+                      settings);
     const DumpResult result = driver.Command1_Click();
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
