@@ -1,6 +1,7 @@
 #include "dump/DumpDriver.h"
 #include "platform/PlatformFailure.h"
 #include "support/DumpHarness.h"
+#include "support/FaultSetUps.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -107,6 +108,34 @@ private Q_SLOTS:
         QVERIFY(!dump.files.isOpen(1));
         QCOMPARE(dump.progress.position(), 14.0f); // counted from 0, not from 500000
         QCOMPARE(TestFiles::read(dump.choices.work), packImage(options.image).first(16));
+    }
+
+    void payloadsThatCannotBeWrittenAtTheEndAreReportedBesideTheFailure()
+    {
+        DumpHarness dump;
+        SimulatorOptions options;
+        options.image = makeTestImage(kOneMegabyte);
+        options.vanishAfter = 40;
+        QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
+        // The first payload is written at once, the next 39 are still held when the
+        // cable goes; the disk then takes 30 of them.
+        dump.settings.payloadsHeldAtMost = std::chrono::hours(1);
+        dump.settings.pumpGap = std::chrono::hours(1);
+        std::optional<FileSizeLimit> limit(std::in_place, kFileSizeLimit);
+        const DumpResult result = dump.run();
+        limit.reset();
+
+        QCOMPARE(result.end, DumpResult::End::TransferFailed);
+        QCOMPARE(dump.prompts.boxes().size(), 1);
+        const QString text = dump.prompts.boxes().first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("The device on ")) &&
+                     text.contains(QStringLiteral("hung up or was unplugged.\nThe last blocks "
+                                                  "could not be written to the work file ")) &&
+                     text.contains(dump.choices.work) &&
+                     text.endsWith(QStringLiteral("File too large")),
+                 qPrintable(text));
+        QVERIFY(!dump.files.isOpen(1));
+        QCOMPARE(TestFiles::read(dump.choices.work).size(), kFileSizeLimit);
     }
 
     void endlessRejectsGiveUpAndReleaseThePort()
