@@ -1,8 +1,10 @@
 // The least a receiver can do per block: the same stop-and-wait exchange as brevin,
 // written straight on poll(), read() and write(), so brevin's cost can be set against it.
+// It keeps the payloads the way brevin does.
 // Usage: bench_baseline DEVICE 1|2 WORKFILE
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,9 @@ constexpr int kHeaderLength = 4;
 constexpr int kBlockLength = 12;
 constexpr int kReplyTimeoutMs = 5000;
 constexpr int kBlockTimeoutMs = 30000;
+// Payloads reach the work file together, as brevin's do: the first at once, then those
+// of a second at a time, the last at once.
+constexpr auto kHoldAtMost = std::chrono::seconds(1);
 
 int fail(const char* what)
 {
@@ -74,6 +80,22 @@ bool readSome(int fd, unsigned char* into, int wanted, int& got)
     return true;
 }
 
+// Writes the payloads held and forgets them.
+bool writeAll(int fd, std::vector<unsigned char>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.clear();
+    return true;
+}
+
 bool writeByte(int fd, unsigned char byte)
 {
     for (;;) {
@@ -118,6 +140,8 @@ int main(int argc, char* argv[])
 
     unsigned char block[kBlockLength];
     long accepted = 0;
+    std::vector<unsigned char> held;
+    auto lastWritten = std::chrono::steady_clock::now();
     while (accepted < blocks) {
         int length = 0;
         while (length < kBlockLength) {
@@ -150,10 +174,14 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "bench_baseline: reply 0x%02x\n", reply);
             return 1;
         }
-        if (write(work, block + kHeaderLength, kBlockLength - kHeaderLength) !=
-            kBlockLength - kHeaderLength)
-            return fail(argv[3]);
+        held.insert(held.end(), block + kHeaderLength, block + kBlockLength);
         ++accepted;
+        const auto now = std::chrono::steady_clock::now();
+        if (accepted == 1 || accepted == blocks || now - lastWritten >= kHoldAtMost) {
+            if (!writeAll(work, held))
+                return fail(argv[3]);
+            lastWritten = now;
+        }
     }
     if (close(work) != 0)
         return fail(argv[3]);

@@ -147,7 +147,7 @@ dump() {
     local blocks key=$who.$size.$pattern
     blocks=$(blocks_for "$size")
     if ((status == 124)); then
-        blocks=$(($(work_bytes) / 8))
+        blocks=$(accepted_blocks)
         cut_short[$key]=$blocks
     elif ((status != 0)); then
         note "$who failed:"
@@ -185,14 +185,26 @@ cpu_ns() {
 switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'
 }
-work_bytes() { stat -c %s "$tmp/out.tmp" 2>/dev/null || echo 0; }
+# Blocks the simulated calculator has accepted so far: it prints the count on SIGUSR1.
+# (The work file grows only once a second, the receivers hold payloads that long.)
+accepted_blocks() {
+    local before count i
+    before=$(grep -c '^ACCEPTED ' "$tmp/sim.out" || true)
+    kill -USR1 "$sim_pid"
+    for ((i = 0; i < 200; ++i)); do
+        count=$(grep -c '^ACCEPTED ' "$tmp/sim.out" || true)
+        ((count > before)) && break
+        sleep 0.005
+    done
+    grep '^ACCEPTED ' "$tmp/sim.out" | tail -1 | cut -d' ' -f2
+}
 
 declare -A cpu_samples block_samples switch_samples
 # Runs a receiver against the far end already started for seconds after a warm-up, then
 # interrupts it; sets cpu, blocks (per second) and per_block (context switches) for that
-# span.
+# span. Blocks are counted when the far end is the simulator (third argument "count").
 sample() {
-    local who=$1 seconds=$2
+    local who=$1 seconds=$2 counting=${3:-}
     rm -f "$tmp/out.rom" "$tmp/out.tmp"
     local command
     command=$(receiver "$who" 2)
@@ -203,9 +215,12 @@ sample() {
     receiver_pid=$!
     sleep "$warm_up"
     local c0 w0 b0 s0 c1 w1 b1 s1
-    c0=$(cpu_ns "$receiver_pid") b0=$(work_bytes) w0=$(now_ns) s0=$(switches "$receiver_pid")
+    local b0=0 b1=0
+    [[ -n $counting ]] && b0=$(accepted_blocks)
+    c0=$(cpu_ns "$receiver_pid") w0=$(now_ns) s0=$(switches "$receiver_pid")
     sleep "$seconds"
-    c1=$(cpu_ns "$receiver_pid") b1=$(work_bytes) w1=$(now_ns) s1=$(switches "$receiver_pid")
+    c1=$(cpu_ns "$receiver_pid") w1=$(now_ns) s1=$(switches "$receiver_pid")
+    [[ -n $counting ]] && b1=$(accepted_blocks)
     if [[ $who == gui ]]; then
         wait "$receiver_pid" || true # the progress window is closed, ending the program
     else
@@ -214,8 +229,8 @@ sample() {
     fi
     receiver_pid=
     cpu=$(awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.2f", 100 * c / w}')
-    blocks=$(awk -v b=$((b1 - b0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.1f", b / 8 / (w / 1e9)}')
-    per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? 8 * s / b : 0}')
+    blocks=$(awk -v b=$((b1 - b0)) -v w=$((w1 - w0)) 'BEGIN{printf "%.1f", b / (w / 1e9)}')
+    per_block=$(awk -v s=$((s1 - s0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", b ? s / b : 0}')
 }
 
 # The median of numbers given as arguments (the lower middle one of an even count); the smallest of a list in one argument.
@@ -227,7 +242,7 @@ at_line_rate() {
     local who=$1 line=$2
     # shellcheck disable=SC2086
     start_sim 2 ${line_args[$line]}
-    sample "$who" "$paced_seconds"
+    sample "$who" "$paced_seconds" count
     stop_sim
     cpu_samples[$who.$line]+="$cpu "
     block_samples[$who.$line]+="$blocks "

@@ -35,9 +35,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("brevin-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Plays a TI-92 sending its ROM over a pseudo-terminal. The first "
-                       "line on stdout is \"PTY <device>\"."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays a TI-92 sending its ROM over a pseudo-terminal. The first "
+        "line on stdout is \"PTY <device>\"; SIGUSR1 prints \"ACCEPTED <blocks>\"."));
     parser.addHelpOption();
     const QCommandLineOption sizeOption(QStringLiteral("size"),
                                         QStringLiteral("Test image of 1 or 2 MB (default 1)."),
@@ -113,6 +113,7 @@ int main(int argc, char* argv[])
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1); // a count of the blocks so far, for the benchmark
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     CalculatorSimulator simulator(std::move(options));
@@ -122,8 +123,14 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
 
     int caught = 0;
-    while (!simulator.waitUntilDone(0ms) && caught == 0)
+    while (!simulator.waitUntilDone(0ms) && caught == 0) {
         caught = waitForSignal(stopSignals, 100ms);
+        if (caught == SIGUSR1) {
+            std::printf("ACCEPTED %d\n", simulator.acceptedBlocks());
+            std::fflush(stdout);
+            caught = 0;
+        }
+    }
     const int sent = simulator.sentBlocks();
     std::printf("%s blocks %d/%d, sent %d, resends %d, checksum mismatches %d\n",
                 caught == 0 ? "DONE" : "STOPPED", simulator.acceptedBlocks(), blocks, sent,
