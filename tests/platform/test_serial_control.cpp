@@ -222,6 +222,19 @@ private Q_SLOTS:
         QCOMPARE(far.receive(), QByteArray(1, '\xF8'));
     }
 
+    void bytesComeInTheOrderTheyArrivedWhoeverReadThem()
+    {
+        PtyEnd far;
+        SerialControl port;
+        openOn(port, far.path());
+        far.send("Beg");
+        QVERIFY(port.waitForInput(std::chrono::milliseconds(2000))); // read here
+        far.send("T");
+        QTest::qWait(200); // read by the event loop's notifier into the port's own buffer
+        port.setInputLen(0);
+        QCOMPARE(port.input(), QByteArray("BegT"));
+    }
+
     void aWaitWithNothingToReadIsNoFailure()
     {
         PtyEnd far;
