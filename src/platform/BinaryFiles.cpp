@@ -90,7 +90,7 @@ void BinaryFiles::close(int number)
         return;
     std::optional<PlatformFailure> failure;
     try {
-        writeHeld(number);
+        flush(number);
     } catch (const PlatformFailure& writing) {
         failure = writing; // the file is closed all the same
     }
@@ -103,8 +103,6 @@ void BinaryFiles::close(int number)
             fail(*save);
         return;
     }
-    if (!(file->flush() || file->flush()))
-        fail(*file);
     file->close();
 }
 
