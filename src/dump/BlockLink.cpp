@@ -27,9 +27,13 @@ BlockOutcome BlockLink::exchange(bool& connected)
                 .arg(m_settings.blockTimeout.count() / 1000.0));
         return BlockOutcome::Failed;
     }
-    connected = true;
-    m_progress.enableClock();
-    m_progress.setStatus(SystemText::connected());
+    // Once connected, the clock runs and the status says so until the dump moves on;
+    // touching the window at every block would only cost CPU at line rate.
+    if (!connected) {
+        connected = true;
+        m_progress.enableClock();
+        m_progress.setStatus(SystemText::connected());
+    }
 
     const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
     m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));

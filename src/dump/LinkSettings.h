@@ -15,9 +15,10 @@ struct LinkSettings
     // A wait on the port handles window events as they come. While the link sleeps
     // through bytes it expects, or finds bytes at every look, it handles them when this
     // long has passed since the last time; no sleep is longer than longestSleep. So the
-    // windows never wait more than about 60 ms, which nobody notices, and a line at
-    // 68 blocks a second does not pass through the event loop at every block.
-    std::chrono::milliseconds pumpGap{40};
+    // windows never wait more than about 100 ms, still an instant to the eye, and a line
+    // at 68 blocks a second passes through the event loop only every sixth block: each
+    // pass costs about as much CPU as the rest of a block.
+    std::chrono::milliseconds pumpGap{80};
     std::chrono::milliseconds longestSleep{20};
     // Sleeps shorter than this are not worth their wake-up: the link waits on the port.
     std::chrono::microseconds shortestSleep{1000};
