@@ -13,6 +13,7 @@
 
 SerialControl::SerialControl(QObject* parent) : QObject(parent)
 {
+    connect(&m_port, &QIODevice::readyRead, this, [this] { m_queued = true; });
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A timeout only means a wait ended empty; anything else is a real failure and
         // the first one is what the user should read.
@@ -193,8 +194,12 @@ bool SerialControl::waitForInput(std::chrono::milliseconds timeout)
 
 void SerialControl::collectQueued()
 {
-    // The event loop's notifier reads into the port's own buffer; those bytes came
-    // before any read here after them.
+    // The event loop's notifier reads into the port's own buffer and says so; those
+    // bytes came before any read here after them. Only then is the port asked: that
+    // costs a line-rate dump calls into the toolkit on a cold cache at every look.
+    if (!m_queued)
+        return;
+    m_queued = false;
     if (m_port.bytesAvailable() > 0)
         m_received += m_port.readAll();
 }
@@ -248,6 +253,7 @@ void SerialControl::release()
         m_lowLatency->forget();
     m_lowLatency.reset();
     m_received.clear();
+    m_queued = false;
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();

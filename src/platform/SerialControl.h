@@ -62,6 +62,7 @@ private:
     QString m_device;
     int m_inputLen = 0;
     QByteArray m_received; // read from the device, not yet taken
+    bool m_queued = false; // the port's own buffer took bytes since it was last emptied
     QString m_failure;
     LowLatencySwitch m_lowLatencySwitch = systemLowLatencySwitch();
     std::optional<LowLatencyMode> m_lowLatency; // while the port is open

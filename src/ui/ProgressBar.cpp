@@ -26,10 +26,12 @@ void ProgressBar::setValue(float value)
     const int shown = shownValue();
     // A dump moves the bar by a few bytes of a megabyte-wide range at every block;
     // Qt's bar answers each value with a signal, an accessibility event and a style
-    // query. It is handed only values that move it by a pixel, and its ends.
+    // query. It is handed only values that move it by a pixel, and its ends. What it
+    // holds is kept here too: asking the bar at every block costs calls into the
+    // toolkit on a cold cache.
     const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
-    if (std::abs(shown - QProgressBar::value()) >= perPixel || shown == minimum() ||
-        shown == maximum())
+    if (std::abs(shown - m_shown) >= perPixel || shown == static_cast<int>(m_min) ||
+        shown == static_cast<int>(qMax(m_min, m_max)))
         showValue(shown);
 }
 
@@ -42,6 +44,7 @@ void ProgressBar::sync()
 void ProgressBar::showValue(int value)
 {
     QProgressBar::setValue(value);
+    m_shown = QProgressBar::value();
     // Qt's bar repaints itself only once the value has moved by a style's chunk
     // (9 px), which leaves it empty through the first 3 % of a dump. Every value it is
     // handed here moves it by a pixel, so it is painted at the next pass of the events.

@@ -27,4 +27,5 @@ private:
     float m_min = 0;
     float m_max = 100;
     float m_value = 0;
+    int m_shown = 0; // what Qt's bar holds
 };
