@@ -30,14 +30,13 @@ void ProgressBar::setValue(float value)
     // holds is kept here too: asking the bar at every block costs calls into the
     // toolkit on a cold cache.
     const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
-    if (std::abs(shown - m_shown) >= perPixel || shown == static_cast<int>(m_min) ||
-        shown == static_cast<int>(qMax(m_min, m_max)))
+    if (std::abs(shown - m_shown) >= perPixel || shown == lowest() || shown == highest())
         showValue(shown);
 }
 
 void ProgressBar::sync()
 {
-    setRange(static_cast<int>(m_min), static_cast<int>(qMax(m_min, m_max)));
+    setRange(lowest(), highest());
     showValue(shownValue());
 }
 
@@ -54,4 +53,14 @@ void ProgressBar::showValue(int value)
 int ProgressBar::shownValue() const
 {
     return static_cast<int>(qBound(m_min, m_value, qMax(m_min, m_max)));
+}
+
+int ProgressBar::lowest() const
+{
+    return static_cast<int>(m_min);
+}
+
+int ProgressBar::highest() const
+{
+    return static_cast<int>(qMax(m_min, m_max));
 }

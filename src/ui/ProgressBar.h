@@ -23,6 +23,8 @@ private:
     void sync();
     void showValue(int value); // hands Qt's bar a value and has it painted
     int shownValue() const;    // the value held, within the bounds
+    int lowest() const;        // the bounds as Qt's bar holds them
+    int highest() const;
 
     float m_min = 0;
     float m_max = 100;
