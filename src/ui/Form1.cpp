@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "ui/Accessibility.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
 
@@ -87,6 +88,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Image1->lower();
     for (QWidget* part : std::initializer_list<QWidget*>{Text1, cboPort, List1, Command1})
         part->raise();
+
+    Accessibility::showAsFrame(this);
+    Accessibility::nameByCaption(cboPort, Label4);
+    Accessibility::nameByCaption(List1, Label2);
+    Accessibility::nameByCaption(Text1, Label6);
 
     setTabOrder(Command1, List1);
     setTabOrder(List1, cboPort);
