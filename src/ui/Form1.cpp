@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "ui/Accessibility.h"
+#include "ui/Banner.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
 
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
 
 #include <initializer_list>
@@ -31,7 +31,6 @@ QFont captionFont()
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    Q_INIT_RESOURCE(ui);
     setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
     setFont(smallFont());
     const qreal dpi = logicalDpiY();
@@ -78,9 +77,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     for (QLabel* label : {Label5, Label6, Label4, Label2})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/ui/banner.png")));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1 = new Banner(this);
     Twips::place(Image1, 0, 0, 4920, 1365);
 
     // Later children stand above earlier ones: the banner goes to the bottom, the
