@@ -56,6 +56,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // current when the focus arrives by Tab: that would choose a ROM size.
     List1->setCurrentIndex(QModelIndex());
     Twips::place(List1, 120, 1800, 1455, 450);
+    // At a fractional scale the entries' pane would cover the frame's bottom line: the
+    // list paints its own white ground under its frame, the pane over it stays clear.
+    List1->setBackgroundRole(QPalette::Base);
+    List1->setAutoFillBackground(true);
+    List1->viewport()->setAutoFillBackground(false);
 
     Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
     Command1->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "about/SystemTexts.h"
 #include "dump/Clock.h"
 #include "ui/Accessibility.h"
+#include "ui/NeverPainted.h"
 #include "ui/ProgressBar.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
@@ -66,6 +67,8 @@ Form2::Form2(QWidget* parent)
     // space included, ends.
     const int captionEnd = Label3->x() + Label3->fontMetrics().horizontalAdvance(Label3->text());
     Label5->setContentsMargins(qMax(0, captionEnd - Label5->x()), 0, 0, 0);
+
+    neverPaint(ErrorText);
 
     Accessibility::showAsFrame(this);
     Accessibility::readAsPercentage(ProgressBar1);

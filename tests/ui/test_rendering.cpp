@@ -95,6 +95,9 @@ private Q_SLOTS:
     void captionsReadInLightAndDarkPalettes_data();
     void captionsReadInLightAndDarkPalettes();
     void bannerIsPaintedForTheScreen();
+    void errorTextNeverPaints();
+    void framesStayWholeInsideTheirWindows();
+    void progressBarStaysWholeInsideItsWindow();
 
 private:
     qreal m_ratio = 1;
@@ -154,6 +157,70 @@ void TestRendering::bannerIsPaintedForTheScreen()
     const QImage window = render(form);
     const QRect free(0, 0, banner.width(), int(form.Label4->y() * m_ratio));
     QCOMPARE(window.copy(free), banner.convertToFormat(QImage::Format_RGB32).copy(free));
+}
+
+void TestRendering::errorTextNeverPaints()
+{
+    Form2 form;
+    form.Label1->setText(QStringLiteral("Connected..."));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage with = render(form);
+    form.ErrorText->hide();
+    const QImage without = render(form);
+    form.ErrorText->show();
+    const QRect status = deviceRect(*form.Label1, m_ratio) & with.rect();
+    QCOMPARE(with.copy(status), without.copy(status));
+    QVERIFY(form.ErrorText->isVisible());
+    QCOMPARE(form.ErrorText->text(), QStringLiteral("ErrorText"));
+}
+
+void TestRendering::framesStayWholeInsideTheirWindows()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage window = render(form);
+    // Each framed part shows its frame's bottom line within the last two rows of its box
+    // (the last may be shared with what lies below): one of them stands out from the
+    // part's inside just above.
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{form.List1, form.cboPort, form.Text1, form.Command1}) {
+        const QRect box = deviceRect(*part, m_ratio);
+        QVERIFY2(window.rect().contains(box), part->metaObject()->className());
+        const int x = qRound((part->x() + part->width() / 3.0) * m_ratio);
+        const int top = qCeil(part->y() * m_ratio);
+        const int bottom = qFloor((part->y() + part->height()) * m_ratio) - 1;
+        const QRgb inside = window.pixel(x, bottom - 1 - qCeil(2 * m_ratio));
+        QVERIFY(contrast(window.pixel(x, top), inside) >= 1.3); // the top line, for scale
+        const bool whole = contrast(window.pixel(x, bottom), inside) >= 1.3 ||
+                           contrast(window.pixel(x, bottom - 1), inside) >= 1.3;
+        QVERIFY2(whole, qPrintable(QStringLiteral("%1: inside %2, bottom rows %3 %4")
+                                       .arg(QString::fromLatin1(part->metaObject()->className()))
+                                       .arg(inside, 0, 16)
+                                       .arg(window.pixel(x, bottom - 1), 0, 16)
+                                       .arg(window.pixel(x, bottom), 0, 16)));
+    }
+}
+
+void TestRendering::progressBarStaysWholeInsideItsWindow()
+{
+    Form2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage window = render(form);
+    ProgressBar* bar = form.ProgressBar1;
+    const int x = qRound((bar->x() + bar->width() / 2) * m_ratio);
+    const int top = qRound(bar->y() * m_ratio);
+    const int last = window.height() - 1;
+    // The frame's bottom line is the last row of the window, coloured as its top line.
+    const QRgb topLine = window.pixel(x, top);
+    const QRgb background = window.pixel(x, top - 2);
+    QVERIFY(contrast(topLine, background) > 1.2);
+    QVERIFY2(
+        contrast(window.pixel(x, last), topLine) < 1.2,
+        qPrintable(
+            QStringLiteral("%1 against %2").arg(window.pixel(x, last), 0, 16).arg(topLine, 0, 16)));
 }
 
 QTEST_MAIN(TestRendering)
