@@ -28,6 +28,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BREVIN_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the shared libraries do not name: Qt's Wayland platform (without it the window
+# cannot open in a Wayland-only session) and Qt's own translations (the file dialog and
+# the message boxes' buttons in the user's language). Recommended, not required: the
+# package also holds brevin-cli, which runs on machines with no desktop at all, and apt
+# installs recommendations by default.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

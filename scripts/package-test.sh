@@ -2,15 +2,16 @@
 # Builds the Debian package and checks it as a distribution and a user would: the desktop
 # entry, the AppStream metadata and the manual pages validate, lintian finds no error or
 # warning, and once installed with apt-get the programs work: brevin-cli --version, a 1 MB
-# dump from the simulator with the installed brevin-cli, and brevin starting on the
-# offscreen platform. Then the package is purged and nothing it installed may be left.
+# dump from the simulator with the installed brevin-cli, brevin starting on the
+# offscreen platform, and brevin showing its window on a Wayland compositor (weston,
+# headless). Then the package is purged and nothing it installed may be left.
 # Needs root (sudo otherwise). The package never stays installed, even when a check fails.
 # Usage: scripts/package-test.sh [cmake options for scripts/package.sh...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-scripts/setup.sh lintian desktop-file-utils appstream groff-base man-db
+scripts/setup.sh lintian desktop-file-utils appstream groff-base man-db weston
 as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(sudo)
 if dpkg-query -W -f='${Status}' brevin 2>/dev/null | grep -q "ok installed"; then
@@ -27,12 +28,14 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 simulator=
+compositor=
 installed=
 cleanup() {
-    if [[ -n $simulator ]]; then
-        kill "$simulator" 2>/dev/null || true
-        wait "$simulator" 2>/dev/null || true
-    fi
+    local child
+    for child in $simulator $compositor; do
+        kill "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    done
     if [[ -n $installed ]]; then
         DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get purge -y -qq brevin >/dev/null || true
     fi
@@ -105,6 +108,45 @@ installed_gui_starts_and_ends() {
     ! kill -0 "$gui" 2>/dev/null
 }
 
+# On weston's headless backend, with the Wayland platform the package recommends: alive
+# after two seconds, its main window titled, configured by the compositor and drawn
+# (Wayland's own protocol log, WAYLAND_DEBUG, tells what the client did: " -> " marks
+# its requests, events from the compositor have no arrow).
+installed_gui_shows_on_wayland() {
+    local runtime=$scratch/wayland socket=brevin-test
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=$socket \
+        --idle-time=0 --no-config >"$scratch/weston.log" 2>&1 &
+    compositor=$!
+    for _ in $(seq 50); do [[ -S $runtime/$socket ]] && break; sleep 0.1; done
+    [[ -S $runtime/$socket ]] || { cat "$scratch/weston.log"; return 1; }
+
+    XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
+        /usr/bin/brevin 2>"$scratch/wayland.log" &
+    local gui=$! alive=yes
+    sleep 2
+    kill -0 "$gui" 2>/dev/null || alive=
+    kill -TERM "$gui" 2>/dev/null || true
+    local status=0
+    wait "$gui" || status=$?
+    kill "$compositor" 2>/dev/null || true
+    wait "$compositor" 2>/dev/null || true
+    compositor=
+    if [[ -z $alive ]]; then
+        echo "brevin ended by itself with status $status"
+        grep -v '^\[' "$scratch/wayland.log" | tail -n 20
+        return 1
+    fi
+    local log=$scratch/wayland.log shown=0
+    grep -q "xdg_toplevel@[0-9]*\.set_title(\"TI92's BREVIN for Graphlink (v0.1)\")" "$log" ||
+        { echo "no window titled as the main window"; shown=1; }
+    grep -q "\] xdg_surface@[0-9]*\.configure(" "$log" ||
+        { echo "the compositor never configured a window"; shown=1; }
+    grep -q "wl_surface@[0-9]*\.attach(wl_buffer@" "$log" ||
+        { echo "no picture was handed to the compositor"; shown=1; }
+    return "$shown"
+}
+
 # Every file the package brought is gone, and so is every folder it created.
 nothing_left() {
     local path left=0
@@ -140,6 +182,9 @@ check "installed brevin --version needs no display" version_names_licence /usr/b
 check "man finds the installed pages" man -w brevin brevin-cli
 check "installed brevin-cli dumps 1 MB, image identical" installed_cli_dumps_1mb
 check "installed brevin starts and ends on SIGTERM" installed_gui_starts_and_ends
+check "installed brevin shows its window on Wayland (weston)" installed_gui_shows_on_wayland
+check "the package recommends Qt's Wayland platform and translations" \
+    grep -qE '^Recommends:.*qt6-wayland.*qt6-translations-l10n' <(dpkg-deb -f "$deb")
 check "apt-get purges the package" env DEBIAN_FRONTEND=noninteractive \
     "${as_root[@]}" apt-get purge -y -qq brevin
 installed=

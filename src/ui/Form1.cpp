@@ -1,5 +1,7 @@
 #include "ui/Form1.h"
 
+#include "ui/Accessibility.h"
+#include "ui/Banner.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
 
@@ -9,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
 
 #include <initializer_list>
@@ -30,7 +31,6 @@ QFont captionFont()
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    Q_INIT_RESOURCE(ui);
     setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
     setFont(smallFont());
     const qreal dpi = logicalDpiY();
@@ -56,6 +56,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // current when the focus arrives by Tab: that would choose a ROM size.
     List1->setCurrentIndex(QModelIndex());
     Twips::place(List1, 120, 1800, 1455, 450);
+    // At a fractional scale the entries' pane would cover the frame's bottom line: the
+    // list paints its own white ground under its frame, the pane over it stays clear.
+    List1->setBackgroundRole(QPalette::Base);
+    List1->setAutoFillBackground(true);
+    List1->viewport()->setAutoFillBackground(false);
 
     Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
     Command1->setAutoDefault(false);
@@ -77,9 +82,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     for (QLabel* label : {Label5, Label6, Label4, Label2})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/ui/banner.png")));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1 = new Banner(this);
     Twips::place(Image1, 0, 0, 4920, 1365);
 
     // Later children stand above earlier ones: the banner goes to the bottom, the
@@ -87,6 +90,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Image1->lower();
     for (QWidget* part : std::initializer_list<QWidget*>{Text1, cboPort, List1, Command1})
         part->raise();
+
+    Accessibility::showAsFrame(this);
+    Accessibility::nameByCaption(cboPort, Label4);
+    Accessibility::nameByCaption(List1, Label2);
+    Accessibility::nameByCaption(Text1, Label6);
 
     setTabOrder(Command1, List1);
     setTabOrder(List1, cboPort);

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class Banner;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -31,7 +32,7 @@ public:
     QLabel* Label6 = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* Image1 = nullptr;
+    Banner* Image1 = nullptr;
 
     // What the two clicks run, and where the work file name is kept.
     void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,

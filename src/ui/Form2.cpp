@@ -2,6 +2,8 @@
 
 #include "about/SystemTexts.h"
 #include "dump/Clock.h"
+#include "ui/Accessibility.h"
+#include "ui/NeverPainted.h"
 #include "ui/ProgressBar.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
@@ -65,6 +67,18 @@ Form2::Form2(QWidget* parent)
     // space included, ends.
     const int captionEnd = Label3->x() + Label3->fontMetrics().horizontalAdvance(Label3->text());
     Label5->setContentsMargins(qMax(0, captionEnd - Label5->x()), 0, 0, 0);
+
+    neverPaint(ErrorText);
+
+    Accessibility::showAsFrame(this);
+    Accessibility::readAsPercentage(ProgressBar1);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+    // The elapsed counter is read through the elapsed time; the pending error text is
+    // for the failure report, not for the user.
+    Accessibility::hide(ProgressBar2);
+    Accessibility::hide(ErrorText);
+    Accessibility::readWithCaption(Label5, Label3);
+    Accessibility::hide(Label3);
 
     connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
 }

@@ -1,5 +1,8 @@
 #include "ui/ProgressBar.h"
 
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+
 #include <cmath>
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent)
@@ -32,6 +35,19 @@ void ProgressBar::setValue(float value)
     const double perPixel = (static_cast<double>(m_max) - m_min) / qMax(1, width());
     if (std::abs(shown - m_shown) >= perPixel || shown == lowest() || shown == highest())
         showValue(shown);
+}
+
+// The bar's box may reach past its window's edge (the progress bar stands one pixel
+// below the window's bottom at 96 dpi, more at others); the bar is drawn whole inside
+// what the window shows of the box, frame included.
+void ProgressBar::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    if (const QWidget* window = parentWidget())
+        option.rect &= QRect(mapFrom(window, QPoint(0, 0)), window->size());
+    painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 
 void ProgressBar::sync()

@@ -19,6 +19,9 @@ public:
     void setMax(float max);
     void setValue(float value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void sync();
     void showValue(int value); // hands Qt's bar a value and has it painted

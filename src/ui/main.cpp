@@ -1,10 +1,12 @@
 #include "about/SystemTexts.h"
 #include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
+#include "ui/QtTranslations.h"
 #include "ui/WidgetPrompts.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +20,8 @@ int main(int argc, char* argv[])
     // Ties the windows to the installed menu entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral(BREVIN_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(BREVIN_APP_ID)));
+
+    installQtTranslations(app, QLocale());
 
     WidgetPrompts prompts;
     GuiProgram program(prompts, [](int exitCode) { QCoreApplication::exit(exitCode); });

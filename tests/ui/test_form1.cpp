@@ -1,6 +1,7 @@
 #include "platform/SerialControl.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
+#include "ui/Banner.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
@@ -171,11 +172,10 @@ void TestForm1::portListTakesNoTypedText()
 void TestForm1::banner()
 {
     Form1 form;
-    const QPixmap banner = form.Image1->pixmap();
+    const QImage banner = form.Image1->picture();
     QCOMPARE(banner.size(), QSize(328, 91));
     QVERIFY(!banner.hasAlphaChannel());
-    QVERIFY(!form.Image1->hasScaledContents());
-    QCOMPARE(form.Image1->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(banner.depth(), 24);
 }
 
 void TestForm1::partsStandAboveBannerAndLabels()

@@ -1,6 +1,6 @@
 #include "banner/IconFiles.h"
 
-#include "banner/BannerPicture.h"
+#include "ui/BannerPicture.h"
 
 #include <QDir>
 #include <QImage>

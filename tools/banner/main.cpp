@@ -1,7 +1,8 @@
-#include "banner/BannerPicture.h"
 #include "banner/IconFiles.h"
+#include "ui/BannerPicture.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QTextStream>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ int main(int argc, char* argv[])
         err << "usage: brevin-banner FILE, or brevin-banner icon FOLDER\n";
         return 2;
     }
-    if (!paintBanner().save(arguments[1])) {
+    if (!paintBanner(QGuiApplication::palette()).save(arguments[1])) {
         err << "cannot write " << arguments[1] << '\n';
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "about/SystemTexts.h"
+#include "screenshots/DarkPalette.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
@@ -19,12 +20,14 @@
 #include <algorithm>
 #include <chrono>
 
-// brevin-screenshots DIR
+// brevin-screenshots DIR [dark]
 // Saves pictures of the windows into DIR: the main window at start, then both windows
 // while the dump waits for the calculator, mid-transfer (24-hour and 12-hour times) and
-// while converting. On an X server with a window manager the pictures are taken from
-// the screen, frames included; on the offscreen platform the windows are drawn side by
-// side.
+// while converting. With "dark" in the Fusion style's dark palette, and on a scaled
+// screen (QT_SCALE_FACTOR) at that scale: then only the main window and the transfer,
+// named for the palette and the scale (main-window-dark.png, transfer-2x.png). On an X server with
+// a window manager the pictures are taken from the screen, frames included; on the offscreen
+// platform the windows are drawn side by side.
 
 namespace {
 
@@ -113,12 +116,23 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(SystemText::applicationTitle());
     QTextStream err(stderr);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 2) {
-        err << "usage: brevin-screenshots DIR\n";
+    const bool dark = arguments.size() == 3 && arguments[2] == QLatin1String("dark");
+    if (arguments.size() != 2 && !dark) {
+        err << "usage: brevin-screenshots DIR [dark]\n";
         return 2;
     }
+    if (dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkPalette());
+    }
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    QString variant = dark ? QStringLiteral("-dark") : QString();
+    if (ratio != 1)
+        variant += QStringLiteral("-%1x").arg(ratio);
     const QDir dir(arguments[1]);
-    const auto save = [&](const QImage& image, const QString& name) {
+    const auto save = [&](const QImage& image, QString name) {
+        if (!variant.isEmpty())
+            name.replace(QLatin1String(".png"), variant + QLatin1String(".png"));
         const QString path = dir.filePath(name);
         if (!image.save(path)) {
             err << "cannot write " << path << '\n';
@@ -158,6 +172,8 @@ int main(int argc, char* argv[])
     Form2& form2 = program.form2().form();
     besideMain(form1, form2);
     for (const Shot& shot : shots) {
+        if (!variant.isEmpty() && shot.file != QLatin1String("transfer.png"))
+            continue;
         QLocale::setDefault(shot.locale);
         progress.setStatus(shot.status);
         progress.setPosition(shot.position);

@@ -1,16 +1,39 @@
-#include "banner/BannerPicture.h"
+#include "ui/BannerPicture.h"
 
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 namespace {
 
-constexpr int kWidth = 328;
-constexpr int kHeight = 91;
+constexpr int kWidth = kBannerSize.width();
+constexpr int kHeight = kBannerSize.height();
 
-const QColor kInk(0x1d, 0x3f, 0x6e);
+const QString kTitle = QStringLiteral("Brevin");
+const QString kSubtitle = QStringLiteral("copies a TI-92's ROM into a file");
+
+// The colours of the banner's left part, where the window's captions stand.
+struct Ground
+{
+    QColor top;
+    QColor bottom;
+    QColor title;
+    QColor subtitle;
+};
+
+const Ground kLightGround{QColor(0xe4, 0xed, 0xf7), QColor(0xf2, 0xf4, 0xf7),
+                          QColor(0x1d, 0x3f, 0x6e), QColor(0x4a, 0x5a, 0x70)};
+
+// The window's own background, so its light text reads as well on the banner as beside it.
+Ground groundFor(const QPalette& palette)
+{
+    if (palette.color(QPalette::WindowText).lightness() <= 128)
+        return kLightGround;
+    const QColor window = palette.color(QPalette::Window);
+    return {window.lighter(125), window, QColor(0x9c, 0xc3, 0xf5), QColor(0xb4, 0xbf, 0xcc)};
+}
 const QColor kPanelTop(0x2a, 0x5c, 0x9a);
 const QColor kPanelBottom(0x17, 0x34, 0x5e);
 
@@ -23,13 +46,13 @@ QFont bannerFont(int pixelSize, QFont::Weight weight, bool italic = false)
     return font;
 }
 
-// Light on the left, where the window's labels and port list stand over the picture.
-void paintBackground(QPainter& painter)
+// Plain on the left, where the window's labels and port list stand over the picture.
+void paintBackground(QPainter& painter, const Ground& ground)
 {
-    QLinearGradient light(0, 0, 0, kHeight);
-    light.setColorAt(0, QColor(0xe4, 0xed, 0xf7));
-    light.setColorAt(1, QColor(0xf2, 0xf4, 0xf7));
-    painter.fillRect(0, 0, kWidth, kHeight, light);
+    QLinearGradient plain(0, 0, 0, kHeight);
+    plain.setColorAt(0, ground.top);
+    plain.setColorAt(1, ground.bottom);
+    painter.fillRect(0, 0, kWidth, kHeight, plain);
 
     QPainterPath panel;
     panel.moveTo(214, 0);
@@ -45,14 +68,14 @@ void paintBackground(QPainter& painter)
     painter.drawLine(QPointF(210, -1), QPointF(182, kHeight + 1));
 }
 
-void paintTitle(QPainter& painter)
+void paintTitle(QPainter& painter, const Ground& ground)
 {
-    painter.setPen(kInk);
+    painter.setPen(ground.title);
     painter.setFont(bannerFont(31, QFont::Bold));
-    painter.drawText(QPointF(9, 31), QStringLiteral("Brevin"));
-    painter.setPen(QColor(0x4a, 0x5a, 0x70));
+    painter.drawText(QPointF(9, 31), kTitle);
+    painter.setPen(ground.subtitle);
     painter.setFont(bannerFont(10, QFont::Normal, true));
-    painter.drawText(QPointF(11, 43), QStringLiteral("copies a TI-92's ROM into a file"));
+    painter.drawText(QPointF(11, 43), kSubtitle);
 }
 
 void paintPlug(QPainter& painter);
@@ -157,8 +180,8 @@ void paintIconTile(QPainter& painter)
     QPainterPath tile;
     tile.addRoundedRect(QRectF(12, 12, 232, 232), 40, 40);
     QLinearGradient light(0, 12, 0, 244);
-    light.setColorAt(0, QColor(0xe4, 0xed, 0xf7));
-    light.setColorAt(1, QColor(0xf2, 0xf4, 0xf7));
+    light.setColorAt(0, kLightGround.top);
+    light.setColorAt(1, kLightGround.bottom);
     painter.fillPath(tile, light);
 
     // Shapes are cut to the tile rather than clipped: SVG output keeps no clipping.
@@ -213,14 +236,23 @@ void paintIcon(QPainter& painter)
     painter.restore();
 }
 
-QImage paintBanner()
+QString bannerText()
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    return kTitle + QStringLiteral(": ") + kSubtitle;
+}
+
+QImage paintBanner(const QPalette& palette, qreal scale)
+{
+    const Ground ground = groundFor(palette);
+    QImage image((QSizeF(kBannerSize) * scale).toSize(), QImage::Format_RGB32);
+    image.fill(ground.bottom);
     QPainter painter(&image);
+    // Drawn in the banner's own units, each as many pixels as the screen shows for one.
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintBackground(painter);
-    paintTitle(painter);
+    paintBackground(painter, ground);
+    paintTitle(painter, ground);
     paintCable(painter);
     paintCalculator(painter);
     painter.end();

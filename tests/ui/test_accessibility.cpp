@@ -1,0 +1,190 @@
+#include "ui/Accessibility.h"
+#include "ui/Form1.h"
+#include "ui/Form2.h"
+#include "ui/ProgressBar.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QAccessibleInterface* interfaceOf(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The objects a screen reader finds below a window, as it walks the tree.
+QObjectList childrenInTree(QWidget& window)
+{
+    QObjectList objects;
+    QAccessibleInterface* frame = interfaceOf(&window);
+    for (int i = 0; i < frame->childCount(); ++i) {
+        QAccessibleInterface* child = frame->child(i);
+        if (child && frame->indexOfChild(child) == i)
+            objects.append(child->object());
+    }
+    return objects;
+}
+
+QObjectList related(QObject* object, QAccessible::Relation relation)
+{
+    QObjectList others;
+    for (const auto& [other, kind] : interfaceOf(object)->relations(relation))
+        others.append(other->object());
+    return others;
+}
+
+// Whom a part is labelled by, and whom a caption labels.
+QObjectList labelledBy(QObject* object)
+{
+    return related(object, QAccessible::Label);
+}
+
+QObjectList labels(QObject* caption)
+{
+    return related(caption, QAccessible::Labelled);
+}
+
+} // namespace
+
+class TestAccessibility final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void captionNames_data();
+    void captionNames();
+    void windowsAreFrames();
+    void inputsAreNamedAndLabelledByTheirCaptions();
+    void progressWindowHidesItsStateHolders();
+    void progressBarReadsAsAPercentageAsTheDumpAdvances();
+    void elapsedTimeIsReadWithItsCaption();
+};
+
+void TestAccessibility::captionNames_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("port") << "COM Port Number :"
+                          << "COM Port Number";
+    QTest::newRow("no colon") << "ROM size"
+                              << "ROM size";
+    QTest::newRow("colon, no space") << "Time elapsed:"
+                                     << "Time elapsed";
+    QTest::newRow("trailing space") << "Time elapsed : "
+                                    << "Time elapsed";
+}
+
+void TestAccessibility::captionNames()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QCOMPARE(Accessibility::captionName(caption), name);
+}
+
+void TestAccessibility::windowsAreFrames()
+{
+    Form1 form1;
+    Form2 form2(&form1);
+    QCOMPARE(interfaceOf(&form1)->role(), QAccessible::Window);
+    QCOMPARE(interfaceOf(&form1)->text(QAccessible::Name),
+             QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
+    QCOMPARE(interfaceOf(&form2)->role(), QAccessible::Window);
+    QCOMPARE(interfaceOf(&form2)->text(QAccessible::Name), QStringLiteral("Connection"));
+    // The progress window is a child window of the main window, not a part of it.
+    QVERIFY(!childrenInTree(form1).contains(&form2));
+}
+
+void TestAccessibility::inputsAreNamedAndLabelledByTheirCaptions()
+{
+    Form1 form;
+    const struct
+    {
+        QWidget* input;
+        QLabel* caption;
+        QAccessible::Role role;
+        const char* name;
+    } inputs[] = {
+        {form.cboPort, form.Label4, QAccessible::ComboBox, "COM Port Number"},
+        {form.List1, form.Label2, QAccessible::List, "ROM size"},
+        {form.Text1, form.Label6, QAccessible::EditableText, "Choose Destination for ROM file"},
+    };
+    const QObjectList inTree = childrenInTree(form);
+    for (const auto& [input, caption, role, name] : inputs) {
+        QAccessibleInterface* iface = interfaceOf(input);
+        QCOMPARE(iface->role(), role);
+        QCOMPARE(iface->text(QAccessible::Name), QString::fromLatin1(name));
+        QCOMPARE(labels(caption), QObjectList{input});
+        // Qt's item views report no relations of their own; the caption's side holds.
+        if (input != form.List1)
+            QCOMPARE(labelledBy(input), QObjectList{caption});
+        QVERIFY(inTree.contains(input));
+        QVERIFY(inTree.contains(caption));
+    }
+    QCOMPARE(interfaceOf(form.Command1)->role(), QAccessible::Button);
+    QCOMPARE(interfaceOf(form.Command1)->text(QAccessible::Name), QStringLiteral("Do the Brevin"));
+}
+
+void TestAccessibility::progressWindowHidesItsStateHolders()
+{
+    Form2 form;
+    form.ErrorText->setText(QStringLiteral("Please choose a ROM size."));
+    const QObjectList inTree = childrenInTree(form);
+    QCOMPARE(inTree,
+             (QObjectList{form.ProgressBar1, form.Label5, form.Label4, form.Label2, form.Label1}));
+    // Still the label holding the text, only out of the reader's way.
+    QCOMPARE(form.ErrorText->text(), QStringLiteral("Please choose a ROM size."));
+    QCOMPARE(interfaceOf(&form)->indexOfChild(interfaceOf(form.ErrorText)), -1);
+}
+
+void TestAccessibility::progressBarReadsAsAPercentageAsTheDumpAdvances()
+{
+    Form2 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ProgressBar* bar = form.ProgressBar1;
+    QAccessibleInterface* iface = interfaceOf(bar);
+    QCOMPARE(iface->role(), QAccessible::ProgressBar);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Progress"));
+
+    bar->setMax(1048576);
+    const struct
+    {
+        float position;
+        const char* read;
+    } steps[] = {{0, "0%"},       {7, "0%"},        {262144, "25%"},
+                 {524288, "50%"}, {1048575, "99%"}, {1048576, "100%"}};
+    for (const auto& [position, read] : steps) {
+        bar->setValue(position);
+        QCOMPARE(iface->text(QAccessible::Value), QString::fromLatin1(read));
+        QAccessibleValueInterface* value = iface->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->maximumValue().toDouble(), 1048576.0);
+        QCOMPARE(value->currentValue().toDouble(), double(bar->value()));
+    }
+}
+
+void TestAccessibility::elapsedTimeIsReadWithItsCaption()
+{
+    Form2 form;
+    form.ProgressBar1->setMax(1048576);
+    form.ProgressBar1->setValue(700);
+    form.Timer1_Timer();
+    QAccessibleInterface* elapsed = interfaceOf(form.Label5);
+    QCOMPARE(elapsed->role(), QAccessible::StaticText);
+    QCOMPARE(elapsed->text(QAccessible::Name), QStringLiteral("Time elapsed : 00:00:02"));
+    // The time to go carries its caption in its own text.
+    QCOMPARE(interfaceOf(form.Label4)->text(QAccessible::Name),
+             QStringLiteral("Time to go : 00:49:53"));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
