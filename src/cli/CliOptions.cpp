@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -48,6 +49,31 @@ std::optional<PortChoice> portChoiceFor(const QString& text)
     if (const auto match = com.match(text.trimmed()); match.hasMatch())
         return PortChoice::com(match.captured(1).toInt());
     return PortChoice::device(text);
+}
+
+DecodedArguments decodeArguments(const QList<QByteArray>& raw)
+{
+    QStringList arguments;
+    for (const QByteArray& bytes : raw) {
+        QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes) {
+            QString shown;
+            for (const char byte : bytes) {
+                const auto code = static_cast<unsigned char>(byte);
+                shown += code >= 0x20 && code < 0x7f
+                             ? QString(QLatin1Char(byte))
+                             : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+            }
+            return {std::nullopt,
+                    CliOutcome::usage(QStringLiteral("the argument \"%1\" is not valid in the "
+                                                     "system's file-name encoding and would "
+                                                     "name another file; rename the file, or "
+                                                     "run brevin-cli in a locale that matches it")
+                                          .arg(shown))};
+        }
+        arguments << std::move(text);
+    }
+    return {arguments, {}};
 }
 
 ParsedOptions parseOptions(const QStringList& arguments)

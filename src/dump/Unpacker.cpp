@@ -70,10 +70,26 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     connected = false;
 }
 
-void Unpacker::complete(const QString& workFileName, WorkFile after)
+QString Unpacker::complete(const QString& workFileName, WorkFile after)
 {
-    m_files.close(kWorkFile);
+    // The image is read out of the work file already; closing it can only fail to write
+    // blocks that were unpacked, which the image holds.
+    QString warning;
+    try {
+        m_files.close(kWorkFile);
+    } catch (const PlatformFailure& failure) {
+        warning = failure.description();
+    }
     m_files.close(kImageFile);
-    if (after == WorkFile::Deleted)
+    if (after == WorkFile::Kept)
+        return warning.isEmpty() ? QString() : workFileName + QStringLiteral(": ") + warning;
+    try {
         FileSystem::remove(workFileName);
+    } catch (const PlatformFailure& failure) {
+        warning = failure.description();
+    }
+    if (warning.isEmpty())
+        return {};
+    return QStringLiteral("The image is complete, but its work file %1 could not be deleted: %2")
+        .arg(workFileName, warning);
 }
