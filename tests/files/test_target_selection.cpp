@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -308,6 +309,53 @@ private Q_SLOTS:
             QDir(made).removeRecursively();
         else if (!make.isEmpty())
             QFile::remove(made);
+    }
+
+    // Every name is looked at, a hidden one too, and the work file is never written
+    // through a link: the link is asked about, and Yes removes the link itself.
+    void linksAndHiddenNamesUnderTheWorkFileName_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("hidden link, Yes: the link goes, a new file is opened")
+            << QStringLiteral(".linked.rom") << int(Answer::Yes) << true;
+        QTest::newRow("link, No: refused, nothing written through it")
+            << QStringLiteral("linked.rom") << int(Answer::No) << false;
+    }
+
+    void linksAndHiddenNamesUnderTheWorkFileName()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        const QString precious = path(QStringLiteral("precious"));
+        TestFiles::write(precious, "the user's own file");
+        const QString work = workFileNameFor(path(target));
+        QVERIFY(QFile::link(precious, work));
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(path(target));
+        prompts.setNextAnswer(answer);
+        selection.Text1_Click();
+
+        QVERIFY(!prompts.boxes().isEmpty());
+        QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
+        QCOMPARE(files.isOpen(1), opened);
+        if (opened) {
+            files.put(1, std::nullopt, "P");
+            files.closeAll();
+            QVERIFY(!QFileInfo(work).isSymLink());
+            QCOMPARE(TestFiles::read(work), QByteArray("P"));
+        } else {
+            QCOMPARE(prompts.boxes().size(), 2);
+            QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
+            QVERIFY2(prompts.boxes().last().text.contains(QStringLiteral("symbolic link")),
+                     qPrintable(prompts.boxes().last().text));
+        }
+        QCOMPARE(TestFiles::read(precious), QByteArray("the user's own file"));
+        QFile::remove(work);
+        QFile::remove(precious);
     }
 
     void undeletableWorkFileAnsweredYes()
