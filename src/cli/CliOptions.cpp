@@ -95,7 +95,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
                                     QStringLiteral("file"));
     const QCommandLineOption replace(
         QStringLiteral("replace"),
-        QStringLiteral("Delete an existing work file without asking and start afresh."));
+        QStringLiteral("Delete an existing work file without asking (once the port is open) "
+                       "and start afresh."));
     const QCommandLineOption fromWork(
         QStringLiteral("from-work"),
         QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),

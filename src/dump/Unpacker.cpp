@@ -11,6 +11,7 @@
 #include "platform/PlatformFailure.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 namespace {
 
@@ -72,24 +73,24 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
 
 QString Unpacker::complete(const QString& workFileName, WorkFile after)
 {
-    // The image is read out of the work file already; closing it can only fail to write
-    // blocks that were unpacked, which the image holds.
-    QString warning;
+    // The image was read out of the work file already: once the image is in place, what
+    // befalls the work file is no failure of the dump.
+    QStringList problems;
     try {
         m_files.close(kWorkFile);
     } catch (const PlatformFailure& failure) {
-        warning = failure.description();
+        problems << QStringLiteral("could not be closed: ") + failure.description();
     }
     m_files.close(kImageFile);
-    if (after == WorkFile::Kept)
-        return warning.isEmpty() ? QString() : workFileName + QStringLiteral(": ") + warning;
-    try {
-        FileSystem::remove(workFileName);
-    } catch (const PlatformFailure& failure) {
-        warning = failure.description();
+    if (after == WorkFile::Deleted) {
+        try {
+            FileSystem::remove(workFileName);
+        } catch (const PlatformFailure& failure) {
+            problems << QStringLiteral("could not be deleted: ") + failure.description();
+        }
     }
-    if (warning.isEmpty())
+    if (problems.isEmpty())
         return {};
-    return QStringLiteral("The image is complete, but its work file %1 could not be deleted: %2")
-        .arg(workFileName, warning);
+    return QStringLiteral("The image is complete, but its work file %1 %2")
+        .arg(workFileName, problems.join(QStringLiteral("; it ")));
 }

@@ -440,6 +440,14 @@ private Q_SLOTS:
                        left.untouched.insert(left.work, packImage(kFull));
                        left.work.clear();
                    }};
+        // Deleted once the port opened: none of the earlier blocks stays, though they match.
+        QTest::newRow("--replace over a work file of the same ROM, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .arguments = kDump + QStringLiteral(" --replace"),
+            .message = QStringLiteral(
+                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                "this run accepted."),
+            .earlierWork = packImage(kSmall)};
         QTest::newRow("wrong reply explained") << Row{
             .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 3; }),
             .message = QStringLiteral("Error ! Error receiving Datas 2\n(The calculator answered "
