@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -50,6 +51,31 @@ std::optional<PortChoice> portChoiceFor(const QString& text)
     return PortChoice::device(text);
 }
 
+DecodedArguments decodeArguments(const QList<QByteArray>& raw)
+{
+    QStringList arguments;
+    for (const QByteArray& bytes : raw) {
+        QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes) {
+            QString shown;
+            for (const char byte : bytes) {
+                const auto code = static_cast<unsigned char>(byte);
+                shown += code >= 0x20 && code < 0x7f
+                             ? QString(QLatin1Char(byte))
+                             : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+            }
+            return {std::nullopt,
+                    CliOutcome::usage(QStringLiteral("the argument \"%1\" is not valid in the "
+                                                     "system's file-name encoding and would "
+                                                     "name another file; rename the file, or "
+                                                     "run brevin-cli in a locale that matches it")
+                                          .arg(shown))};
+        }
+        arguments << std::move(text);
+    }
+    return {arguments, {}};
+}
+
 ParsedOptions parseOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -69,7 +95,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
                                     QStringLiteral("file"));
     const QCommandLineOption replace(
         QStringLiteral("replace"),
-        QStringLiteral("Delete an existing work file without asking and start afresh."));
+        QStringLiteral("Delete an existing work file without asking (once the port is open) "
+                       "and start afresh."));
     const QCommandLineOption fromWork(
         QStringLiteral("from-work"),
         QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),

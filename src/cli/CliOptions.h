@@ -30,5 +30,15 @@ struct ParsedOptions
 
 ParsedOptions parseOptions(const QStringList& arguments);
 
+// The program's arguments as text, each decoded with the file-name codec; nothing, with
+// a usage outcome, when one does not come back byte for byte (a name that is not valid
+// in that encoding would reach the file system as another name).
+struct DecodedArguments
+{
+    std::optional<QStringList> arguments;
+    CliOutcome outcome;
+};
+DecodedArguments decodeArguments(const QList<QByteArray>& raw);
+
 // "COM1".."COM4" name COM 1..COM 4; anything else names a device.
 std::optional<PortChoice> portChoiceFor(const QString& text);

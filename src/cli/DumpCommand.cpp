@@ -9,12 +9,16 @@
 #include "cli/LatencyNotice.h"
 #include "dump/BlockProtocol.h"
 #include "dump/DumpDriver.h"
+#include "files/DumpFiles.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformFailure.h"
+#include "platform/SerialControl.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -23,7 +27,8 @@ struct OpenedWorkFile
 {
     QString name;
     CliOutcome outcome;
-    bool startedEmpty = false; // created or replaced, so no earlier blocks are in it
+    bool startedEmpty = false;    // created or replaced, so no earlier blocks are in it
+    bool replaceOnceOpen = false; // --replace met a work file, which goes once the port is open
 };
 
 // An existing work file is replaced when replace is given, otherwise the replace
@@ -33,9 +38,15 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
     OpenedWorkFile workFile{workFileNameFor(target), {}};
     try {
         const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
-            return replace ? Answer::Yes
-                           : session.prompts.messageBox(SystemText::replaceQuestion(target),
-                                                        MessageStyle::YesNoCancelQuestion);
+            if (!replace)
+                return session.prompts.messageBox(SystemText::replaceQuestion(target),
+                                                  MessageStyle::YesNoCancelQuestion);
+            // Kept as it is until the port is open: a mistyped port must not cost a
+            // complete work file. A link holds no blocks and is never opened; it goes now.
+            if (QFileInfo(workFile.name).isSymLink())
+                return int(Answer::Yes);
+            workFile.replaceOnceOpen = true;
+            return int(Answer::No);
         });
         if (start == WorkFileStart::Cancelled)
             workFile.outcome = CliOutcome::failure(
@@ -85,15 +96,43 @@ QString whatWasKept(const QString& workFile, qint64 accepted)
     return QStringLiteral("no image was written; the work file %1 keeps %2.").arg(workFile, kept);
 }
 
+// The earlier work file --replace met goes once the port is open, and an empty one
+// takes its place.
+void replaceWhenThePortOpens(CliSession& session, OpenedWorkFile& workFile)
+{
+    QObject::connect(&session.port, &SerialControl::portOpened, &session.port, [&] {
+        if (!std::exchange(workFile.replaceOnceOpen, false))
+            return;
+        try {
+            session.files.close(DumpFiles::kWorkFile);
+            FileSystem::remove(workFile.name);
+            openWorkFile(session.files, workFile.name);
+            workFile.startedEmpty = true;
+        } catch (const PlatformFailure& failure) {
+            session.output.line(QStringLiteral("brevin-cli: the work file %1 could not be "
+                                               "replaced: %2")
+                                    .arg(workFile.name, failure.description()));
+            // Kept, then: its earlier blocks stay only as long as this run's match them.
+            try {
+                if (!session.files.isOpen(DumpFiles::kWorkFile))
+                    openWorkFile(session.files, workFile.name);
+            } catch (const PlatformFailure&) {
+                // The first block's write says it again, through the dump's failure report.
+            }
+        }
+    });
+}
+
 } // namespace
 
 CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
 {
     CliSession session(interactive, live);
     noteSlowAdapter(session.port, session.output);
-    const OpenedWorkFile workFile = openWorkFileOf(session, options.target, options.replace);
+    OpenedWorkFile workFile = openWorkFileOf(session, options.target, options.replace);
     if (!workFile.outcome.succeeded())
         return workFile.outcome;
+    replaceWhenThePortOpens(session, workFile);
 
     QString error;
     // Kept to the end: a late Ctrl-C must not kill a finished dump while it reports the image.
@@ -120,8 +159,11 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
 
-    if (result.end == DumpResult::End::Succeeded)
+    if (result.end == DumpResult::End::Succeeded) {
+        if (!result.warning.isEmpty())
+            session.output.line(result.warning);
         return reportImage(options.target, stdout);
+    }
     // An interruption ends with the code the signal handler gave the program's end.
     const int exitCode =
         result.end == DumpResult::End::Interrupted ? session.quitCode : exitCodeFor(result);

@@ -28,9 +28,12 @@ QString exitCodeTable()
 {
     return QStringLiteral(
         "Exit codes:\n"
-        "  0    the image is complete\n"
-        "  2    bad usage: unknown or missing options, a refused target name, an\n"
-        "       existing work file without --replace when not on a terminal\n"
+        "  0    the image is complete (a work file that could not be deleted is\n"
+        "       a warning beside it)\n"
+        "  2    bad usage: unknown or missing options, a refused target name (too\n"
+        "       short, a missing or locked folder, a name not valid in the locale's\n"
+        "       encoding), an existing work file without --replace when not on a\n"
+        "       terminal\n"
         "  3    the port or a file failed (missing or busy port, a vanished device,\n"
         "       a work file that cannot be written or read)\n"
         "  4    protocol failure: no reply from the calculator, a wrong reply, or\n"
@@ -39,6 +42,8 @@ QString exitCodeTable()
         "       image could not be put in place\n"
         "  130  interrupted (Ctrl-C, SIGTERM, or SIGHUP when the terminal or SSH\n"
         "       session goes away); the work file keeps every accepted block and no\n"
-        "       image is written. A signal ignored when brevin-cli started (Ctrl-C\n"
+        "       image is written. Further signals while it stops are absorbed; a\n"
+        "       third Ctrl-C within a second ends it at once and may lose the last\n"
+        "       second's blocks. A signal ignored when brevin-cli started (Ctrl-C\n"
         "       in a background job, SIGHUP under nohup) stays ignored.");
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,11 +14,42 @@ namespace {
 std::atomic<int> g_writeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
 
+// When the last two Ctrl-Cs came, in milliseconds of the monotonic clock; 0 for none.
+std::atomic<long long> g_earlierInterrupt{0};
+std::atomic<long long> g_lastInterrupt{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "used from a signal handler");
+
+long long monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A third Ctrl-C within a second is a user who will not wait for the stop in order
+// (a report stuck on a full pipe, say): the default action ends the program at once.
+void endAtOnceOnThirdInterrupt()
+{
+    const long long now = monotonicMs();
+    const long long first = g_earlierInterrupt.exchange(g_lastInterrupt.exchange(now));
+    if (first == 0 || now - first >= 1000)
+        return;
+    struct sigaction fallback
+    {
+    };
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGINT, &fallback, nullptr);
+    ::raise(SIGINT); // delivered once this handler returns
+}
+
 extern "C" void onSignal(int number)
 {
     const int savedErrno = errno;
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const ssize_t written = ::write(g_writeFd.load(), &byte, 1);
+    if (number == SIGINT)
+        endAtOnceOnThirdInterrupt();
     errno = savedErrno;
 }
 
@@ -41,12 +73,17 @@ InterruptSignals::InterruptSignals(ProgramEnd& programEnd, int exitCode, int rea
 {
     QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { deliver(); });
     g_writeFd.store(m_write.get());
+    g_earlierInterrupt.store(0);
+    g_lastInterrupt.store(0);
     struct sigaction action
     {
     };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // The handler stays: a second signal (a closed terminal sends SIGHUP twice, from
+    // the kernel and from the shell) must not kill the program while it writes the
+    // blocks it holds.
+    action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kCaught.size(); ++i) {
         ::sigaction(kCaught[i], &action, &m_old[i]);
         // A shell that started us with the signal ignored (a background job) meant it.

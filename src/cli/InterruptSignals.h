@@ -11,8 +11,9 @@ class ProgramEnd;
 
 // Ctrl-C, SIGTERM and SIGHUP (a terminal or SSH session that went away) end the
 // program as closing a window does: the handler only writes to a pipe, and the next
-// event pump of the dump runs ProgramEnd::end. A second signal is not caught and ends
-// the process the default way; a signal ignored when the program started stays so.
+// event pump of the dump runs ProgramEnd::end. Further signals are absorbed while the
+// program stops in order, except a third Ctrl-C within a second, which ends it at once;
+// a signal ignored when the program started stays so.
 class InterruptSignals final
 {
 public:

@@ -35,11 +35,12 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
                                    options.workFile + QStringLiteral(": ") + failure.description());
     }
     session.progress.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice)));
+    QString warning;
     try {
         Unpacker unpacker(session.files, session.progress, session.pump);
         bool connected = true;
         unpacker.unpack(options.target, connected);
-        unpacker.complete(options.workFile, Unpacker::WorkFile::Kept);
+        warning = unpacker.complete(options.workFile, Unpacker::WorkFile::Kept);
     } catch (const PlatformFailure& failure) {
         return unpackFailed(session, failure.description());
     } catch (const DumpFailure&) {
@@ -49,6 +50,8 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         return CliOutcome::failure(session.quitCode, {});
     }
     session.prompts.messageBox(SystemText::done(), MessageStyle::Plain, SystemText::doneTitle());
+    if (!warning.isEmpty())
+        session.output.line(warning);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "cli/TerminalPrompts.h"
 
+#include "cli/FailureExplanations.h"
 #include "cli/TerminalOutput.h"
 
 #include <QIODevice>
@@ -10,6 +11,8 @@ int TerminalPrompts::messageBox(const QString& text, int style, const QString& t
     if (style == MessageStyle::YesNoCancelQuestion)
         return m_interactive ? askYesNo(text) : Answer::Cancel;
     m_output.line(title.isEmpty() ? text : title + QLatin1Char(' ') + text);
+    if (const auto explanation = explanationOf(text))
+        m_output.line(*explanation);
     return Answer::Ok;
 }
 

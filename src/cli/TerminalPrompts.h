@@ -6,7 +6,8 @@
 
 class TerminalOutput;
 
-// Message boxes become lines on stderr ("Error ! ..." and "Done ! ..."). A question
+// Message boxes become lines on stderr ("Error ! ..." and "Done ! ..."), a terse
+// failure with a line that explains it. A question
 // is asked as y/n only when stdin is a terminal; otherwise, and at the end of the
 // input, it is answered Cancel.
 class TerminalPrompts final : public Prompts

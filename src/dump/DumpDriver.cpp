@@ -75,11 +75,13 @@ DumpResult DumpDriver::run()
         Unpacker unpacker(m_parts.files, m_parts.progress, m_parts.pump);
         unpacker.unpack(m_parts.choices.targetName(), connected);
         stage = Stage::Completion;
-        unpacker.complete(m_parts.choices.workFileName());
+        const QString warning = unpacker.complete(m_parts.choices.workFileName());
         m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
                                    SystemText::doneTitle());
         m_parts.programEnd.end(0);
-        return {DumpResult::End::Succeeded, {}, false};
+        DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
+        succeeded.warning = warning;
+        return succeeded;
     } catch (const PlatformFailure& failure) {
         return failureReport(failure.description(), connected, stage);
     } catch (const DumpFailure&) {

@@ -31,6 +31,7 @@ struct DumpResult
     QString message;
     bool platformFailure = false; // message is the platform's own description
     qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
+    QString warning{};            // beside a success: the work file could not be deleted, say
 };
 
 // The references the dump works with, bundled; all of them outlive the driver.

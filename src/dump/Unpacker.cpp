@@ -11,6 +11,7 @@
 #include "platform/PlatformFailure.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 namespace {
 
@@ -70,10 +71,26 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     connected = false;
 }
 
-void Unpacker::complete(const QString& workFileName, WorkFile after)
+QString Unpacker::complete(const QString& workFileName, WorkFile after)
 {
-    m_files.close(kWorkFile);
+    // The image was read out of the work file already: once the image is in place, what
+    // befalls the work file is no failure of the dump.
+    QStringList problems;
+    try {
+        m_files.close(kWorkFile);
+    } catch (const PlatformFailure& failure) {
+        problems << QStringLiteral("could not be closed: ") + failure.description();
+    }
     m_files.close(kImageFile);
-    if (after == WorkFile::Deleted)
-        FileSystem::remove(workFileName);
+    if (after == WorkFile::Deleted) {
+        try {
+            FileSystem::remove(workFileName);
+        } catch (const PlatformFailure& failure) {
+            problems << QStringLiteral("could not be deleted: ") + failure.description();
+        }
+    }
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("The image is complete, but its work file %1 %2")
+        .arg(workFileName, problems.join(QStringLiteral("; it ")));
 }

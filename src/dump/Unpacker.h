@@ -23,8 +23,11 @@ public:
     enum class WorkFile { Deleted, Kept };
 
     // Closes the work file and the image, which puts the image in place, then deletes
-    // the work file unless it is to be kept (one the user named for unpacking).
-    void complete(const QString& workFileName, WorkFile after = WorkFile::Deleted);
+    // the work file unless it is to be kept (one the user named for unpacking). Once the
+    // image is in place the dump has succeeded: a work file that could not be closed or
+    // deleted (another program removed it) is what the returned warning says, empty
+    // when there is none. Raises PlatformFailure when the image cannot be put in place.
+    QString complete(const QString& workFileName, WorkFile after = WorkFile::Deleted);
 
 private:
     BinaryFiles& m_files;

@@ -3,6 +3,13 @@
 #include "files/WorkFileName.h"
 #include "platform/FileSystem.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 // What stands under name, when it is something no file of ours may replace.
@@ -19,6 +26,43 @@ std::optional<QString> entryProblem(const QString& name)
                               "brevin writes only regular files.")
             .arg(name);
     }
+    return std::nullopt;
+}
+
+QString systemWords()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Found now rather than after an hour of blocks: a folder that is not there (also one
+// behind a dangling link), or a folder or an existing image the user may not write.
+std::optional<QString> unwritable(const QString& target)
+{
+    const QFileInfo info(target);
+    // An existing link to a file is written where it points.
+    const QString image = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QString folder = QFileInfo(image).absolutePath();
+    switch (FileSystem::entryAt(folder)) {
+    case FileSystem::Entry::Missing:
+        return QStringLiteral("The folder %1 does not exist, so \"%2\" cannot be written. "
+                              "Create the folder, or choose another.")
+            .arg(folder, target);
+    case FileSystem::Entry::File:
+    case FileSystem::Entry::Other:
+        return QStringLiteral("%1 is not a folder, so \"%2\" cannot be written. Choose "
+                              "another folder.")
+            .arg(folder, target);
+    case FileSystem::Entry::Folder:
+        break;
+    }
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("The folder %1 takes no new files (%2), so \"%3\" cannot be "
+                              "written. Choose another folder.")
+            .arg(folder, systemWords(), target);
+    if (info.exists() && ::access(QFile::encodeName(image).constData(), W_OK) != 0)
+        return QStringLiteral("\"%1\" exists but cannot be written (%2). Choose another file "
+                              "name, or make it writable.")
+            .arg(target, systemWords());
     return std::nullopt;
 }
 
@@ -43,5 +87,5 @@ std::optional<QString> unusableImage(const QString& target)
         return refusal;
     if (const auto problem = entryProblem(target))
         return *problem + QStringLiteral(" Choose a file name for the ROM image.");
-    return std::nullopt;
+    return unwritable(target);
 }

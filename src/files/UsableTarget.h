@@ -5,8 +5,9 @@
 #include <optional>
 
 // Why a dump cannot write its image to target, or nothing when it can: the name rules
-// of targetRefusal, and what already stands under the target's name and its work
-// file's name. Only a missing or regular file (or a link to one) is ever written.
+// of targetRefusal, what already stands under the target's name and its work file's
+// name, and whether its folder is there and takes files. Only a missing or regular file
+// (or a link to one) is ever written.
 std::optional<QString> unusableTarget(const QString& target);
 
 // The same for an image unpacked from a work file the user names, where the target's

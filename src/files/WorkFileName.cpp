@@ -43,12 +43,16 @@ std::optional<QString> fileNameRefusal(const QString& name)
 
 std::optional<QString> targetRefusal(const QString& targetName)
 {
-    if (targetName.size() < kReplaced)
-        return QStringLiteral("The name \"%1\" is too short for a target file: it needs at least "
-                              "three characters.")
-            .arg(targetName);
     if (const auto refusal = fileNameRefusal(targetName))
         return refusal;
+    // The work file takes the name's last three characters; a shorter file name would
+    // give them up from its folder's name, and the work file would land elsewhere.
+    if (lastElement(targetName).size() < kReplaced)
+        return QStringLiteral("The file name \"%1\" is too short for a target file: the work "
+                              "file beside it replaces the name's last three characters with "
+                              "\"tmp\", so it needs at least three. Choose a longer name, such "
+                              "as ti92.rom.")
+            .arg(targetName);
     // The work file is deleted after a successful dump; it must never be the image.
     if (sameFileName(workFileNameFor(targetName), targetName))
         return QStringLiteral("\"%1\" cannot be the target file: its work file would be the "

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,6 +34,42 @@ void requireRegularOrMissing(const QString& name)
     const FileSystem::Entry entry = FileSystem::entryAt(name);
     if (entry != FileSystem::Entry::Missing && entry != FileSystem::Entry::File)
         throw PlatformFailure(QStringLiteral("%1 is not a regular file.").arg(name));
+}
+
+[[noreturn]] void failWithErrno(const QString& name)
+{
+    if (errno == ELOOP)
+        throw PlatformFailure(
+            QStringLiteral("%1 is a symbolic link; the work file is never written through "
+                           "one. Replace it (delete the link), or choose another target name.")
+                .arg(name));
+    throw PlatformFailure(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The file at name itself, never what a link there points to: an existing regular file,
+// or a new one created here (exclusively, so a link made meanwhile is not followed).
+int openOwnFile(const QString& name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.constData(), kFlags);
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(path.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue; // made between the two calls: look again
+        if (fd < 0)
+            failWithErrno(name);
+        struct stat status
+        {
+        };
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            throw PlatformFailure(QStringLiteral("%1 is not a regular file.").arg(name));
+        }
+        return fd;
+    }
+    failWithErrno(name);
 }
 
 template <typename OpenFiles> auto& findOpen(OpenFiles& open, int number)
@@ -57,13 +98,21 @@ void BinaryFiles::open(int number, const QString& name)
     // so at once and leaves nothing behind to fail again at the close.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(*file);
-    add(number, std::move(file));
+    add(number, std::move(file), name);
 }
 
 void BinaryFiles::openRewriting(int number, const QString& name)
 {
-    requireRegularOrMissing(name);
-    open(number, name);
+    if (isOpen(number))
+        throw PlatformFailure(QStringLiteral("File already open"));
+    auto file = std::make_unique<QFile>(name);
+    const int fd = openOwnFile(name);
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(*file);
+    }
+    add(number, std::move(file), name);
     entry(number).earlierEnd = length(number);
 }
 
@@ -75,12 +124,12 @@ void BinaryFiles::openReplacing(int number, const QString& name)
     auto file = std::make_unique<QSaveFile>(name);
     if (!file->open(QIODevice::WriteOnly))
         fail(*file);
-    add(number, std::move(file));
+    add(number, std::move(file), name);
 }
 
-void BinaryFiles::add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd)
+void BinaryFiles::add(int number, std::unique_ptr<QFileDevice> file, const QString& name)
 {
-    m_open.emplace(number, OpenFile{std::move(file), earlierEnd, {}});
+    m_open.emplace(number, OpenFile{std::move(file), name, 0, {}});
 }
 
 void BinaryFiles::close(int number)
@@ -138,7 +187,7 @@ int BinaryFiles::freeFile() const
 
 QString BinaryFiles::fileName(int number) const
 {
-    return device(number).fileName();
+    return findOpen(m_open, number).name;
 }
 
 void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArray& bytes)

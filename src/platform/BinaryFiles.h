@@ -24,7 +24,7 @@ public:
     // that differs from the earlier bytes it lands on cuts them off with everything
     // after them, so the file never mixes new contents with earlier ones that
     // disagree. Earlier bytes that every write so far matched stay. Only a regular
-    // file (or a link to one) is opened so.
+    // file is opened so, never through a symbolic link; a missing one is created.
     void openRewriting(int number, const QString& name);
     // Writes go to a temporary file beside name; close() puts it in place whole,
     // closeAll() throws it away. Only a regular file (or a link to one) is replaced.
@@ -55,13 +55,14 @@ private:
     struct OpenFile
     {
         std::unique_ptr<QFileDevice> device;
+        QString name; // as opened; a file opened by its descriptor has none of its own
         // Of a file opened for rewriting: the end of the earlier bytes that every
         // write so far matched (0-based, exclusive); 0 when none are left to compare.
         qint64 earlierEnd = 0;
         QByteArray held; // put but not yet written
     };
 
-    void add(int number, std::unique_ptr<QFileDevice> file, qint64 earlierEnd = 0);
+    void add(int number, std::unique_ptr<QFileDevice> file, const QString& name);
     void write(int number, std::optional<qint64> position, const QByteArray& bytes);
     void writeHeld(int number);
     OpenFile& entry(int number);

@@ -15,18 +15,19 @@ QString lookUp(const QString& name)
 {
     if (name.isEmpty())
         return {};
+    // Every name counts, a hidden one too, and a link as itself (dangling or not): the
+    // work file is never opened through one, so it must be asked about and removed.
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(name).constData(), &status) != 0) {
+    if (::lstat(QFile::encodeName(name).constData(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
         throw PlatformFailure(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    const QFileInfo info(name);
-    if (!S_ISREG(status.st_mode) || info.isHidden())
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
         return {};
-    return info.fileName();
+    return QFileInfo(name).fileName();
 }
 
 void remove(const QString& name)

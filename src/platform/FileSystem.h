@@ -5,8 +5,8 @@
 // Directory look-up and deletion by name; both raise PlatformFailure on error.
 namespace FileSystem {
 
-// The name (without folder) of the plain, visible file called name, or an empty
-// text when there is none. Folders and hidden files do not match.
+// The name (without folder) of the regular file or symbolic link called name, hidden
+// or not, or an empty text when there is none. Folders and devices do not match.
 QString lookUp(const QString& name);
 
 // Deletes a regular file, or a link (never what it points to). Anything else, such

@@ -65,6 +65,13 @@ QString openFailed(const QString& port, QSerialPort::SerialPortError error, cons
     return failure;
 }
 
+QString inUse(const QString& port)
+{
+    // What Qt says when its own lock on the name is held, so both refusals read alike.
+    return openFailed(port, QSerialPort::PermissionError,
+                      QStringLiteral("Permission error while locking the device"), {});
+}
+
 QString hungUp(const QString& port, const QString& detail)
 {
     const QString text = QStringLiteral("The device on %1 hung up or was unplugged.").arg(port);

@@ -22,6 +22,9 @@ DeviceAccess deviceAccess(const QString& path);
 QString openFailed(const QString& port, QSerialPort::SerialPortError error, const QString& reason,
                    const DeviceAccess& access);
 
+// Another program holds the port: the words of a refused lock.
+QString inUse(const QString& port);
+
 // The device went away under an open port; detail is the system's text, if any.
 QString hungUp(const QString& port, const QString& detail = {});
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -92,6 +93,7 @@ void SerialControl::setPortOpen(bool open)
         m_failure.clear();
         throw PlatformFailure(text);
     }
+    lockDevice();
     // The cable draws its power from the modem lines; a device without them (a
     // pseudo-terminal) simply has none to raise, which is no failure.
     m_port.setDataTerminalReady(true);
@@ -100,6 +102,20 @@ void SerialControl::setPortOpen(bool open)
     m_port.clearError();
     m_failure.clear();
     Q_EMIT portOpened();
+}
+
+void SerialControl::lockDevice()
+{
+#ifdef Q_OS_UNIX
+    // Qt's lock file goes by the name, and the kernel's exclusive mode does not stop
+    // root: a lock on the device itself holds under every name (a by-id link) and for
+    // every user. It goes with the descriptor when the port closes.
+    if (::flock(m_port.handle(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        return;
+    m_port.close();
+    m_port.clearError();
+    throw PlatformFailure(PortFailureText::inUse(portName()));
+#endif
 }
 
 void SerialControl::requestLowLatency()

@@ -51,6 +51,7 @@ Q_SIGNALS:
 
 private:
     void throwIfFailed();
+    void lockDevice();
     void requestLowLatency();
     qsizetype writeDirectly(const QByteArray& bytes); // how many bytes went out
     void collectQueued();

@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -198,8 +199,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("delivery");
         QTest::addColumn<int>("junk");
         QTest::addColumn<int>("corruptEvery");
-        QTest::newRow("clean, reply and block in one write") << "joined" << 0 << 0;
-        QTest::newRow("junk and corrupted blocks, split writes") << "split" << 3 << 997;
+        QTest::addColumn<bool>("workGone"); // another program removed the work file meanwhile
+        QTest::newRow("clean, reply and block in one write") << "joined" << 0 << 0 << false;
+        QTest::newRow("junk and corrupted blocks, split writes") << "split" << 3 << 997 << false;
+        // The image is whole all the same: a success, the work file only a warning.
+        QTest::newRow("work file removed by another program") << "joined" << 0 << 0 << true;
     }
 
     void aWholeDumpGivesTheImage()
@@ -207,6 +211,7 @@ private Q_SLOTS:
         QFETCH(QString, delivery);
         QFETCH(int, junk);
         QFETCH(int, corruptEvery);
+        QFETCH(bool, workGone);
         DumpHarness dump;
         SimulatorOptions options;
         options.image = makeTestImage(kOneMegabyte);
@@ -216,6 +221,8 @@ private Q_SLOTS:
             options.corruptInTransit.insert(block);
         QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         TestFiles::write(dump.choices.target, "an earlier, different file");
+        if (workGone)
+            QVERIFY(QFile::remove(dump.choices.work)); // the open work file lives on unnamed
         // A whole dump takes seconds on any of these; a link that paces itself wrongly
         // takes many minutes, and is stopped.
         bool stalled = false;
@@ -236,6 +243,7 @@ private Q_SLOTS:
         QCOMPARE(dump.prompts.boxes().first().text, QStringLiteral("Brevin done successfully."));
         QCOMPARE(dump.prompts.boxes().first().title, QStringLiteral("Done !"));
         QCOMPARE(dump.quitCode, 0);
+        QCOMPARE(result.warning.contains(QStringLiteral("could not be deleted")), workGone);
         QVERIFY(TestFiles::read(dump.choices.target) == options.image);
         QCOMPARE(QDir(dump.dir.path()).entryList(QDir::Files), QStringList{"ti92.rom"});
     }

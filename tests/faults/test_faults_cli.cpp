@@ -10,12 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
@@ -52,6 +54,10 @@ struct Row
     QByteArray earlierWork{};
     bool earlierWorkStays = false; // every block of the run matched it, so it stays whole
     bool noWorkFile = false;       // the run leaves no work file behind
+    int repeats = 1;               // the signal this many times, 20 ms apart
+    int removeWorkAfter = 0;       // another program removes the work file after this many blocks
+    // Makes what the row finds in {dir}, and says in left what must become of it.
+    std::function<void(const QDir& dir, Leftovers& left)> prepare{};
 };
 
 double seconds(const timeval& time)
@@ -87,7 +93,7 @@ private:
     // Runs brevin-cli with stdin not a terminal, watching stderr and the calculator to
     // send SIGINT when the row asks for it.
     static FaultRun run(const Row& row, const QStringList& arguments,
-                        const CalculatorSimulator* calculator)
+                        const CalculatorSimulator* calculator, const QString& workFile)
     {
         FaultRun run;
         QProcess cli;
@@ -125,6 +131,9 @@ private:
             return run;
         const qint64 pid = cli.processId();
         qint64 intactMs = 0;
+        int signalsSent = 0;
+        qint64 lastSignalMs = 0;
+        bool workRemoved = false;
         while (cli.state() != QProcess::NotRunning && !wall.hasExpired(kProcessTimeoutMs)) {
             cli.waitForReadyRead(5);
             run.err += cli.readAllStandardError();
@@ -133,10 +142,19 @@ private:
                 ((row.interruptAfter > 0 && accepted >= row.interruptAfter) ||
                  (!row.interruptOn.isEmpty() && run.err.contains(row.interruptOn) &&
                   (!stalled || StalledOutput::blocksOnWrite(pid))))) {
-                ::kill(static_cast<pid_t>(pid), row.signal);
                 run.interrupted = true;
+                signalsSent = 0;
             }
-            if (stalled && run.interrupted)
+            if (run.interrupted && signalsSent < row.repeats &&
+                (signalsSent == 0 || wall.elapsed() - lastSignalMs >= 20)) {
+                ::kill(static_cast<pid_t>(pid), row.signal);
+                ++signalsSent;
+                lastSignalMs = wall.elapsed();
+            }
+            if (row.removeWorkAfter > 0 && !workRemoved && accepted >= row.removeWorkAfter)
+                workRemoved = QFile::remove(workFile);
+            // A row of several signals keeps the report stuck: they must end the program.
+            if (stalled && run.interrupted && row.repeats == 1)
                 run.out = stalled->drain();
             // The simulator pulls the cable as soon as the next checksum arrives.
             if (accepted < row.calculator.vanishAfter)
@@ -206,20 +224,40 @@ private Q_SLOTS:
         QTest::newRow("target folder is a file") << Row{
             .setup = Setup::ParentIsFile,
             .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms/ti92.rom"),
-            .exitCode = 3,
-            .message = QStringLiteral("Not a directory")};
+            .exitCode = 2,
+            .message = QStringLiteral("{dir}/roms is not a folder")};
         QTest::newRow("image refused part way, from a complete work file")
             << Row{.setup = Setup::FileSizeLimit,
                    .arguments = kRecover,
                    .workBlocks = blockCount(kFull.size()),
                    .exitCode = 5,
                    .message = QStringLiteral("Error ! File too large")};
+        // Found before anything is unpacked, not once the image is written.
         QTest::newRow("target folder locked, from a complete work file")
             << Row{.setup = Setup::LockedFolder,
                    .arguments = kRecover,
                    .workBlocks = blockCount(kFull.size()),
-                   .exitCode = 5,
-                   .message = QStringLiteral("Error ! ") + FolderLock::refusal()};
+                   .exitCode = 2,
+                   .message = QStringLiteral("takes no new files (%1), so \"{dir}/ti92.rom\" "
+                                             "cannot be written")
+                                  .arg(FolderLock::refusal())};
+        QTest::newRow("earlier target cannot be written, found before the port opens")
+            << Row{.setup = Setup::LockedTarget,
+                   .calculator = calculator(kFull),
+                   .exitCode = 2,
+                   .message = QStringLiteral("cannot be written"),
+                   .noWorkFile = true};
+        QTest::newRow("target folder is a dangling link, from a complete work file")
+            << Row{.arguments = QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output "
+                                               "{dir}/gone/ti92.rom"),
+                   .workBlocks = blockCount(kFull.size()),
+                   .exitCode = 2,
+                   .message = QStringLiteral("The folder {dir}/gone does not exist"),
+                   .prepare = [](const QDir& dir, Leftovers& left) {
+                       QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                                   dir.filePath(QStringLiteral("gone")));
+                       left.specials.insert(QStringLiteral("gone"), FileSystem::Entry::Missing);
+                   }};
         QTest::newRow("interrupt during transfer")
             << Row{.calculator = calculator(makeTestImage(7 * 2000)),
                    .interruptAfter = 300,
@@ -298,6 +336,133 @@ private Q_SLOTS:
                    .exitCode = 3,
                    .message = QStringLiteral("Error ! The port {port} could not be opened: No "
                                              "such file or directory.")};
+        QTest::newRow("two hang-ups during transfer, as from a closed terminal")
+            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
+                   .interruptAfter = 300,
+                   .signal = SIGHUP,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted."),
+                   .kept = Kept::LastInFlight,
+                   .repeats = 2};
+        QTest::newRow("Ctrl-C twice during transfer")
+            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
+                   .interruptAfter = 300,
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted."),
+                   .kept = Kept::LastInFlight,
+                   .repeats = 2};
+        // The way out of a stop that cannot finish, as --help says.
+        QTest::newRow("three Ctrl-Cs within a second at a stuck report end it at once")
+            << Row{.calculator = calculator(kFull),
+                   .interruptOn = "Done !",
+                   .stalledReport = true,
+                   .exitCode = -1,
+                   .message = QStringLiteral("Done ! Brevin done successfully."),
+                   .imageWritten = true,
+                   .repeats = 3};
+        QTest::newRow("work file removed by another program during the transfer")
+            << Row{.calculator = calculator(kFull),
+                   .exitCode = 0,
+                   .message = QStringLiteral("Done ! Brevin done successfully.\nThe image is "
+                                             "complete, but its work file {dir}/ti92.tmp could "
+                                             "not be deleted: No such file or directory"),
+                   .imageWritten = true,
+                   .removeWorkAfter = 100};
+        QTest::newRow("hidden work file is a link to another file, --replace, whole dump") << Row{
+            .calculator = calculator(kFull),
+            .arguments =
+                QStringLiteral("--port {port} --size 1 --output {dir}/.ti92.rom --replace"),
+            .exitCode = 0,
+            .message = QStringLiteral("Done ! Brevin done successfully."),
+            .imageWritten = true,
+            .prepare = [](const QDir& dir, Leftovers& left) {
+                left.target = QStringLiteral(".ti92.rom");
+                left.work = QStringLiteral(".ti92.tmp");
+                TestFiles::write(dir.filePath(QStringLiteral("precious")), kEarlier);
+                QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(left.work));
+                left.untouched.insert(QStringLiteral("precious"), kEarlier);
+            }};
+        QTest::newRow("hidden work file off a terminal, without --replace")
+            << Row{.setup = Setup::NoSuchPort,
+                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/.ti92.rom"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("The work file {dir}/.ti92.tmp exists."),
+                   .prepare = [](const QDir& dir, Leftovers& left) {
+                       left.target = QStringLiteral(".ti92.rom");
+                       const QByteArray earlier = packImage(kSmall);
+                       TestFiles::write(dir.filePath(QStringLiteral(".ti92.tmp")), earlier);
+                       left.untouched.insert(QStringLiteral(".ti92.tmp"), earlier);
+                       left.work.clear();
+                   }};
+        QTest::newRow("work file is a link to another file, kept with n") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .typed = "n\n",
+            .exitCode = 3,
+            .message = QStringLiteral("{dir}/ti92.tmp is a symbolic link; the work file is "
+                                      "never written through one."),
+            .prepare = [](const QDir& dir, Leftovers& left) {
+                TestFiles::write(dir.filePath(QStringLiteral("precious")), kEarlier);
+                QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(left.work));
+                left.untouched.insert(QStringLiteral("precious"), kEarlier);
+                left.untouched.insert(left.work, kEarlier); // still the link to it
+                left.work.clear();
+            }};
+        QTest::newRow("work file is a dangling link, --replace, whole dump")
+            << Row{.calculator = calculator(kFull),
+                   .arguments = kDump + QStringLiteral(" --replace"),
+                   .exitCode = 0,
+                   .message = QStringLiteral("Done ! Brevin done successfully."),
+                   .imageWritten = true,
+                   .prepare = [](const QDir& dir, Leftovers& left) {
+                       // A stray file under the link's aim would show as left beside the target.
+                       QFile::link(dir.filePath(QStringLiteral("stray")), dir.filePath(left.work));
+                   }};
+        QTest::newRow("short target name in a folder")
+            << Row{.setup = Setup::NoSuchPort,
+                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/sub/ab"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("The file name \"{dir}/sub/ab\" is too short"),
+                   .prepare = [](const QDir& dir, Leftovers& left) {
+                       QDir(dir).mkdir(QStringLiteral("sub"));
+                       left.specials.insert(QStringLiteral("sub"), FileSystem::Entry::Folder);
+                       // What the work file's name would have been: the user's own file.
+                       left.untouched.insert(QStringLiteral("subtmp"), kEarlier);
+                       left.target = QStringLiteral("sub/ab");
+                       left.earlier.reset();
+                       left.work.clear();
+                   }};
+        QTest::newRow("--replace with a port that does not open keeps the work file")
+            << Row{.setup = Setup::NoSuchPort,
+                   .arguments = kDump + QStringLiteral(" --replace"),
+                   .exitCode = 3,
+                   .message = QStringLiteral("could not be opened"),
+                   .prepare = [](const QDir&, Leftovers& left) {
+                       left.untouched.insert(left.work, packImage(kFull));
+                       left.work.clear();
+                   }};
+        // Deleted once the port opened: none of the earlier blocks stays, though they match.
+        QTest::newRow("--replace over a work file of the same ROM, stop at block 40") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .arguments = kDump + QStringLiteral(" --replace"),
+            .message = QStringLiteral(
+                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                "this run accepted."),
+            .earlierWork = packImage(kSmall)};
+        QTest::newRow("wrong reply explained") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 3; }),
+            .message = QStringLiteral("Error ! Error receiving Datas 2\n(The calculator answered "
+                                      "a checksum with something other than accept or reject")};
+        QTest::newRow("overflow explained, from a work file with a byte below 128")
+            << Row{.arguments = kRecover,
+                   .exitCode = 5,
+                   .message = QStringLiteral("Error ! Overflow\n(The work file holds a byte no "
+                                             "accepted block can carry"),
+                   .prepare = [](const QDir&, Leftovers& left) {
+                       QByteArray damaged = packImage(kFull);
+                       damaged[2] = 0x7f;
+                       left.untouched.insert(left.work, damaged);
+                       left.work.clear();
+                   }};
         QTest::newRow("port busy")
             << Row{.setup = Setup::BusyPort,
                    .calculator = calculator(kSmall),
@@ -343,6 +508,8 @@ private Q_SLOTS:
             left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
             left.work.clear();
         }
+        if (row.prepare)
+            row.prepare(QDir(dir.path()), left);
         if (!row.earlierWork.isEmpty())
             TestFiles::write(dir.filePath(left.work), row.earlierWork);
         if (row.earlierWorkStays) {
@@ -373,6 +540,12 @@ private Q_SLOTS:
             holder.setPortName(port);
             QVERIFY(holder.open(QIODevice::ReadWrite));
         }
+        std::optional<TestFiles::Undeletable> lockedTarget;
+        if (row.setup == Setup::LockedTarget) {
+            lockedTarget.emplace(dir.filePath(left.target));
+            if (!lockedTarget->holds())
+                QSKIP("this file system cannot hold a file against change");
+        }
         std::optional<FolderLock> lock;
         if (row.setup == Setup::LockedFolder) {
             lock.emplace(dir.path());
@@ -383,8 +556,8 @@ private Q_SLOTS:
         QString arguments = row.arguments;
         arguments.replace(QStringLiteral("{dir}"), dir.path())
             .replace(QStringLiteral("{port}"), port);
-        const FaultRun run =
-            TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')), calculator.get());
+        const FaultRun run = TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')),
+                                                calculator.get(), dir.filePath(left.work));
 
         int exitCode = row.exitCode;
         QString message = QString(row.message)
@@ -431,6 +604,76 @@ private Q_SLOTS:
             QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.tmp"))));
         const QStringList lost = nothingLost(left);
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+    }
+
+    // A name that is not valid UTF-8 must reach the file system byte for byte or not at
+    // all: decoded, it would name the file of the replacement character.
+    void namesThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QString replacement = dir.filePath(QStringLiteral("\uFFFD.rom"));
+        TestFiles::write(replacement, kEarlier);
+        const QString work = dir.filePath(QStringLiteral("w.tmp"));
+        TestFiles::write(work, packImage(kFull));
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        cli.setProcessEnvironment(environment);
+        // Through the shell: the test's own arguments are text and cannot carry the byte.
+        startCli(cli,
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec \"$0\" --from-work \"$1\" --size 1 --output "
+                                 "\"$(printf '%s/\\376.rom' \"$2\")\""),
+                  cliProgram(), work, dir.path()},
+                 QStringLiteral("/bin/sh"));
+        const CliRun run = finishCli(cli);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("the argument \"" + QFile::encodeName(dir.path()) +
+                                  "/\\xfe.rom\" is not valid in the system's file-name encoding"),
+                 run.err.constData());
+        QCOMPARE(TestFiles::read(replacement), kEarlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // The README recommends the stable links in /dev/serial/by-id: two names for one
+    // adapter are normal, and root passes the kernel's exclusive mode.
+    void oneDeviceUnderTwoNames()
+    {
+        QTemporaryDir dir;
+        Terminal line; // nothing is ever sent: the first run waits for the calculator
+        QVERIFY(line.isValid());
+        const QString link = dir.filePath(QStringLiteral("by-id"));
+        QVERIFY(QFile::link(line.path(), link));
+        QProcess first;
+        first.setReadChannel(QProcess::StandardError);
+        startCli(first, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/a.rom"),
+                                     dir.path(), line.path()));
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("Please run kelvane") && !waited.hasExpired(20000) &&
+               first.state() != QProcess::NotRunning) {
+            first.waitForReadyRead(100);
+            said += first.readAllStandardError();
+        }
+        QVERIFY2(said.contains("Please run kelvane"), said.constData());
+
+        QProcess second;
+        startCli(second, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/b.rom"),
+                                      dir.path(), link));
+        const CliRun refused = finishCli(second, 20s);
+        QCOMPARE(refused.exitCode, 3);
+        QVERIFY2(refused.err.contains(
+                     QStringLiteral("Error ! The port %1 could not be opened: Permission error "
+                                    "while locking the device. Another program is using it")
+                         .arg(link)
+                         .toUtf8()),
+                 refused.err.constData());
+        QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("b.tmp"))));
+
+        QCOMPARE(first.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first.processId()), SIGINT);
+        QCOMPARE(finishCli(first, 20s).exitCode, 130);
     }
 };
 

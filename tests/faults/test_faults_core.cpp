@@ -105,7 +105,7 @@ private Q_SLOTS:
                    .message = QStringLiteral("File too large"),
                    .platformFailure = true,
                    .kept = Kept::DiskFull};
-        QTest::newRow("target folder locked after the work file opened")
+        QTest::newRow("target folder locked while blocks arrive")
             << Row{.setup = Setup::LockedFolder,
                    .calculator = calculator(kFull),
                    .end = End::UnpackFailed,
@@ -194,12 +194,8 @@ private Q_SLOTS:
             holder.setPortName(dump.calculator->ptyPath());
             QVERIFY(holder.open(QIODevice::ReadWrite));
         }
+        // Locked once blocks flow: a folder locked before the start is refused at once.
         std::optional<FolderLock> lock;
-        if (row.setup == Setup::LockedFolder) {
-            lock.emplace(dump.dir.path());
-            if (!lock->holds())
-                QSKIP("this file system cannot lock a folder");
-        }
 
         QElapsedTimer wall;
         qint64 intactMs = 0; // the last moment the cable was seen in place
@@ -210,6 +206,8 @@ private Q_SLOTS:
             const int accepted = dump.calculator ? dump.calculator->acceptedBlocks() : 0;
             if (row.interruptAfter > 0 && accepted >= row.interruptAfter)
                 dump.programEnd.end(130);
+            if (row.setup == Setup::LockedFolder && accepted > 0 && !lock)
+                lock.emplace(dump.dir.path());
             // The simulator pulls the cable as soon as the next checksum arrives.
             if (accepted < row.calculator.vanishAfter) {
                 intactMs = wall.elapsed();
@@ -226,6 +224,8 @@ private Q_SLOTS:
         const double cpuAtEnd = threadCpuSeconds();
         watch.stop();
         limit.reset();
+        if (lock && !lock->holds())
+            QSKIP("this file system cannot lock a folder");
 
         QCOMPARE(result.end, row.end);
         const QList<ScriptedPrompts::Box>& boxes = dump.prompts.boxes();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,10 @@ private Q_SLOTS:
         QTest::newRow("ends in tmp") << "/roms/ti92.tmp" << true;
         QTest::newRow("is tmp") << "tmp" << true;
         QTest::newRow("two characters") << "ab" << true;
+        // Its work file would be "/rotmp", one folder up.
+        QTest::newRow("two characters in a folder") << "/roms/ab" << true;
+        QTest::newRow("one character in a folder") << "/roms/a" << true;
+        QTest::newRow("three characters in a folder") << "/roms/abc" << false;
         QTest::newRow("empty") << "" << true;
         QTest::newRow("rom") << "/roms/ti92.rom" << false;
         QTest::newRow("three characters") << "abc" << false;
@@ -247,6 +252,13 @@ private Q_SLOTS:
         QTest::newRow("work file would be the target")
             << path(QStringLiteral("image.tmp")) << QString() << "its work file would be";
         QTest::newRow("too short") << QStringLiteral("ab") << QString() << "too short";
+        QTest::newRow("too short in a folder") << path(QStringLiteral("roms/ab")) << "folder:roms"
+                                               << "too short";
+        QTest::newRow("its folder is missing")
+            << path(QStringLiteral("missing-folder/t.rom")) << QString() << "does not exist";
+        QTest::newRow("its folder is a dangling link")
+            << path(QStringLiteral("gone/t.rom")) << "dangling:gone"
+            << "does not exist";
         QTest::newRow("a folder") << path(QStringLiteral("roms")) << "folder"
                                   << "is a folder";
         QTest::newRow("a name ending in a slash")
@@ -265,9 +277,13 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, make);
         QFETCH(QString, says);
-        const QString made = make.startsWith(QLatin1String("work")) ? workFileNameFor(name) : name;
-        if (make == QLatin1String("folder"))
+        QString made = make.startsWith(QLatin1String("work")) ? workFileNameFor(name) : name;
+        if (make.contains(QLatin1Char(':'))) // "what:where", where relative to the folder
+            made = path(make.section(QLatin1Char(':'), 1));
+        if (make.startsWith(QLatin1String("folder")))
             QVERIFY(QDir().mkpath(made));
+        else if (make.startsWith(QLatin1String("dangling")))
+            QVERIFY(QFile::link(path(QStringLiteral("nowhere")), made));
         else if (make.endsWith(QLatin1String("fifo")))
             QVERIFY(::mkfifo(QFile::encodeName(made).constData(), 0600) == 0);
         Selection run;
@@ -289,10 +305,57 @@ private Q_SLOTS:
         QCOMPARE(files.fileName(1), workFileNameFor(kept));
         if (make.endsWith(QLatin1String("fifo")))
             QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
-        if (make == QLatin1String("folder"))
+        if (make.startsWith(QLatin1String("folder")))
             QDir(made).removeRecursively();
         else if (!make.isEmpty())
             QFile::remove(made);
+    }
+
+    // Every name is looked at, a hidden one too, and the work file is never written
+    // through a link: the link is asked about, and Yes removes the link itself.
+    void linksAndHiddenNamesUnderTheWorkFileName_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("hidden link, Yes: the link goes, a new file is opened")
+            << QStringLiteral(".linked.rom") << int(Answer::Yes) << true;
+        QTest::newRow("link, No: refused, nothing written through it")
+            << QStringLiteral("linked.rom") << int(Answer::No) << false;
+    }
+
+    void linksAndHiddenNamesUnderTheWorkFileName()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        const QString precious = path(QStringLiteral("precious"));
+        TestFiles::write(precious, "the user's own file");
+        const QString work = workFileNameFor(path(target));
+        QVERIFY(QFile::link(precious, work));
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(path(target));
+        prompts.setNextAnswer(answer);
+        selection.Text1_Click();
+
+        QVERIFY(!prompts.boxes().isEmpty());
+        QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
+        QCOMPARE(files.isOpen(1), opened);
+        if (opened) {
+            files.put(1, std::nullopt, "P");
+            files.closeAll();
+            QVERIFY(!QFileInfo(work).isSymLink());
+            QCOMPARE(TestFiles::read(work), QByteArray("P"));
+        } else {
+            QCOMPARE(prompts.boxes().size(), 2);
+            QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
+            QVERIFY2(prompts.boxes().last().text.contains(QStringLiteral("symbolic link")),
+                     qPrintable(prompts.boxes().last().text));
+        }
+        QCOMPARE(TestFiles::read(precious), QByteArray("the user's own file"));
+        QFile::remove(work);
+        QFile::remove(precious);
     }
 
     void undeletableWorkFileAnsweredYes()
@@ -316,20 +379,6 @@ private Q_SLOTS:
         QCOMPARE(text1.text(), target);
         QVERIFY(!files.isOpen(1));
         QCOMPARE(TestFiles::read(work), QByteArray("x"));
-    }
-
-    void workFileThatCannotBeCreated()
-    {
-        const QString target = path(QStringLiteral("missing-folder/t.rom"));
-        Selection run;
-        auto& [prompts, files, text1, selection] = run;
-        prompts.setNextFile(target);
-        selection.Text1_Click();
-        QCOMPARE(prompts.boxes().size(), 1);
-        QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
-        QVERIFY(!prompts.boxes().first().text.isEmpty());
-        QCOMPARE(text1.text(), target);
-        QVERIFY(!files.isOpen(1));
     }
 };
 

@@ -33,6 +33,7 @@ enum class Setup {
     TargetIsWork,   // the target is {dir}/ti92.tmp, its own work file's name, holding a file
     TargetIsPipe,   // the target is {dir}/roms, a pipe
     TargetIsFolder, // the target is {dir}/roms, a folder
+    LockedTarget,   // the earlier target under {dir}/ti92.rom cannot be written or replaced
 };
 
 // Makes what a TargetIsPipe or TargetIsFolder row finds under path; false if it cannot.
