@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(stopAfter)) {
         QTimer::singleShot(static_cast<int>(parser.value(stopAfter).toDouble() * 1000), [&] {
             stopped = true;
-            program.form2().form().close();
+            program.programEnd().end(); // a close would ask first
         });
     }
     QElapsedTimer dump;

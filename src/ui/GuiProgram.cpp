@@ -7,6 +7,7 @@ GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings set
           auto form = std::make_unique<Form2>(&m_form1);
           QObject::connect(form.get(), &Form2::terminated,
                            [this] { m_resources.programEnd.end(); });
+          m_stopQuestion.watch(*form);
           return form;
       }),
       m_targetSelection(prompts, m_resources.files, m_form1),
@@ -18,4 +19,6 @@ GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings set
                         [this] { m_targetSelection.Text1_Click(); },
                         [this] { return m_targetSelection.CommonDialog1().fileName; });
     QObject::connect(&m_form1, &Form1::terminated, [this] { m_resources.programEnd.end(); });
+    m_stopQuestion.watch(m_form1);
+    m_driver.addWatcher(m_stopQuestion);
 }

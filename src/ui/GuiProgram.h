@@ -5,6 +5,7 @@
 #include "platform/ProgramResources.h"
 #include "ui/Form1.h"
 #include "ui/Form2Progress.h"
+#include "ui/StopQuestion.h"
 
 class Prompts;
 
@@ -22,6 +23,7 @@ public:
     ProgramEnd& programEnd() { return m_resources.programEnd; }
     EventPump& pump() { return m_resources.pump; }
     const DumpResult& lastDump() const { return m_lastDump; }
+    StopQuestion& stopQuestion() { return m_stopQuestion; }
 
 private:
     ProgramResources m_resources;
@@ -33,4 +35,5 @@ private:
     TargetSelection m_targetSelection;
     DumpDriver m_driver;
     DumpResult m_lastDump;
+    StopQuestion m_stopQuestion{m_form2, m_resources.programEnd};
 };
