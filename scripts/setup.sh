@@ -3,7 +3,8 @@
 # Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra "$@")
+packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
+    dbus-daemon "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -37,7 +37,11 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
                                   QStringLiteral("Displays help on command-line options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays version information."));
-    parser.addOptions({help, version});
+    const QCommandLineOption noKeepAwake(
+        QStringLiteral("no-keep-awake"),
+        QStringLiteral("Lets the machine suspend during the dump (by default it is kept awake "
+                       "while blocks flow)."));
+    parser.addOptions({help, version, noKeepAwake});
 
     // Asking for help or the version wins over options Qt has not taken out yet.
     const bool parsed = parser.parse(arguments);
@@ -50,7 +54,9 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return {GuiCommand::Action::Usage,
                 QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0])};
-    return {};
+    GuiCommand command;
+    command.keepAwake = !parser.isSet(noKeepAwake);
+    return command;
 }
 
 std::optional<int> answerHelpOrVersion(int& argc, char* argv[])

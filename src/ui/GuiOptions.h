@@ -12,6 +12,7 @@ struct GuiCommand
     enum class Action { Run, Help, Version, Usage };
     Action action = Action::Run;
     QString text; // the help or version text, or what is wrong with the arguments
+    bool keepAwake = true;
 };
 
 GuiCommand readGuiCommandLine(const QStringList& arguments);

@@ -3,6 +3,7 @@
 #include "dump/DumpDriver.h"
 #include "files/TargetSelection.h"
 #include "platform/ProgramResources.h"
+#include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
 #include "ui/Form2Progress.h"
 #include "ui/StopQuestion.h"
@@ -14,7 +15,8 @@ class Prompts;
 class GuiProgram final
 {
 public:
-    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {});
+    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {},
+               DesktopPresence::Settings desktop = {});
 
     Form1& form1() { return m_form1; }
     Form2Progress& form2() { return m_form2; }
@@ -36,4 +38,5 @@ private:
     DumpDriver m_driver;
     DumpResult m_lastDump;
     StopQuestion m_stopQuestion{m_form2, m_resources.programEnd};
+    DesktopPresence m_desktop;
 };

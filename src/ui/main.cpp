@@ -19,8 +19,12 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral(BREVIN_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(BREVIN_APP_ID)));
 
+    const GuiCommand command = readGuiCommandLine(QApplication::arguments());
+    DesktopPresence::Settings desktop;
+    desktop.keepAwake = command.keepAwake;
     WidgetPrompts prompts;
-    GuiProgram program(prompts, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    GuiProgram program(
+        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
     program.form1().show();
     return QApplication::exec();
 }

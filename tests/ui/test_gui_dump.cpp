@@ -1,4 +1,5 @@
 #include "simulator/CalculatorSimulator.h"
+#include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
@@ -47,6 +48,9 @@ class TestGuiDump final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Neither bus can be reached here: the dumps below show that the windows need none.
+    void initTestCase() { useNoBus(); }
+
     void clickingTheTargetFieldOpensTheWorkFileBesideIt()
     {
         Gui gui;
