@@ -1,4 +1,5 @@
 #include "about/SystemTexts.h"
+#include "ui/GivenChoices.h"
 #include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
 #include "ui/WidgetPrompts.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     WidgetPrompts prompts;
     GuiProgram program(
         prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
+    if (!command.port.isEmpty())
+        program.form1().cboPort->chooseDevice(command.port);
     program.form1().show();
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
 #include "ui/Form2.h"
+#include "ui/GivenChoices.h"
+#include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
 #include "ui/ProgressBar.h"
 
@@ -233,6 +235,39 @@ private Q_SLOTS:
             QVERIFY(TestFiles::read(gui.target) == options.image);
         }
         QVERIFY(!gui.program.stopQuestion().openQuestion());
+    }
+
+    // brevin --port PTY --size 1 --output FILE: a newcomer presses "Do the Brevin" only.
+    void theCommandLineChoicesDumpFromAPseudoTerminal()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+        const GuiCommand command = readGuiCommandLine(
+            {QStringLiteral("brevin"), QStringLiteral("--port"), calculator.ptyPath(),
+             QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--output"), target});
+        QCOMPARE(command.action, GuiCommand::Action::Run);
+        ScriptedPrompts boxes;
+        GivenTargetPrompts prompts(boxes, command.target);
+        int quitCode = -1;
+        GuiProgram program(prompts, [&](int code) { quitCode = code; });
+        Form1& form = program.form1();
+        form.show();
+        makeGivenChoices(form, command);
+        // Opening the list looks the ports up again; the given one stays chosen.
+        form.cboPort->showPopup();
+        form.cboPort->hidePopup();
+        QCOMPARE(form.cboPort->currentText(), calculator.ptyPath());
+        QCOMPARE(form.Text1->text(), target);
+
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+        QCOMPARE(boxes.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QCOMPARE(quitCode, 0);
+        QVERIFY(TestFiles::read(target) == options.image);
     }
 
     void closingTheProgressWindowWhileWaitingEndsTheProgram()
