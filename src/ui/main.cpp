@@ -23,11 +23,11 @@ int main(int argc, char* argv[])
     const GuiCommand command = readGuiCommandLine(QApplication::arguments());
     DesktopPresence::Settings desktop;
     desktop.keepAwake = command.keepAwake;
-    WidgetPrompts prompts;
+    WidgetPrompts boxes;
+    GivenTargetPrompts prompts(boxes, command.target);
     GuiProgram program(
         prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
-    if (!command.port.isEmpty())
-        program.form1().cboPort->chooseDevice(command.port);
     program.form1().show();
+    makeGivenChoices(program.form1(), command);
     return QApplication::exec();
 }
