@@ -1,6 +1,7 @@
 // A whole dump through the windows, as the user makes it: port, size and target chosen
 // on the main window, then the start button. Boxes are answered OK.
 // Usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE [--stop-after SECONDS]
+//        [--no-launcher]
 
 #include "AutoPrompts.h"
 #include "support/MainWindowChoices.h"
@@ -31,7 +32,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
                                        QStringLiteral("Close the progress window after this."),
                                        QStringLiteral("seconds"));
-    parser.addOptions({port, size, output, stopAfter});
+    const QCommandLineOption noLauncher(QStringLiteral("no-launcher"),
+                                        QStringLiteral("No progress on the task-bar entry."));
+    parser.addOptions({port, size, output, stopAfter, noLauncher});
     parser.process(app);
     const int sizeRow = parser.value(size) == QLatin1String("2") ? 1 : 0;
     if (!parser.isSet(port) || !parser.isSet(output)) {
@@ -41,7 +44,11 @@ int main(int argc, char* argv[])
 
     AutoPrompts prompts(parser.value(output));
     int quitCode = -1;
-    GuiProgram program(prompts, [&quitCode](int code) { quitCode = code; });
+    DesktopPresence::Settings desktop;
+    desktop.keepAwake = false; // once a dump; only the task-bar updates are compared
+    desktop.launcherProgress = !parser.isSet(noLauncher);
+    GuiProgram program(
+        prompts, [&quitCode](int code) { quitCode = code; }, {}, desktop);
     Form1& form = program.form1();
     chooseOnMainWindow(form, parser.value(port), sizeRow);
 
@@ -49,7 +56,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(stopAfter)) {
         QTimer::singleShot(static_cast<int>(parser.value(stopAfter).toDouble() * 1000), [&] {
             stopped = true;
-            program.form2().form().close();
+            program.programEnd().end(); // a close would ask first
         });
     }
     QElapsedTimer dump;

@@ -1,19 +1,44 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds brevin and dumps a 1 MB ROM with brevin-cli from
-# the bundled calculator simulator over a pseudo-terminal, then checks the image.
-# The files land in demo/ (or the folder given as the first argument).
+# Sets up a Debian 12 machine, builds brevin and dumps a 1 MB ROM from the bundled
+# calculator simulator over a pseudo-terminal, then checks the image. The files land in
+# demo/ (or the folder given as an argument).
+# Usage: scripts/run.sh [--window] [--paced] [folder]
+#   --window  the dump runs in the window, its port, size and target already chosen:
+#             press "Do the Brevin". Without a display, the terminal demo runs instead.
+#   --paced   the simulator sends at the real line rate (a 1 MB dump takes about 37
+#             minutes) instead of as fast as it can.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
+window=false
+sim_pacing=()
+folder=demo
+for argument in "$@"; do
+    case $argument in
+    --window) window=true ;;
+    --paced) sim_pacing=(--paced) ;;
+    -*)
+        echo "usage: scripts/run.sh [--window] [--paced] [folder]" >&2
+        exit 2
+        ;;
+    *) folder=$argument ;;
+    esac
+done
+if $window && [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    echo "run.sh: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window;" \
+        "running the terminal demo instead." >&2
+    window=false
+fi
+
 scripts/setup.sh
 scripts/build.sh build
 
-demo=$(realpath -m "${1:-demo}")
+demo=$(realpath -m "$folder")
 mkdir -p "$demo"
 rm -f "$demo/calculator.rom" "$demo/ti92.rom" "$demo/ti92.tmp" "$demo/simulator.log"
 
-build/tools/simulator/brevin-sim --size 1 --write-image "$demo/calculator.rom" \
+build/tools/simulator/brevin-sim --size 1 "${sim_pacing[@]}" --write-image "$demo/calculator.rom" \
     >"$demo/simulator.log" &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null || true' EXIT
@@ -25,7 +50,16 @@ if ! pty=$(wait_for_pty "$demo/simulator.log" "$simulator"); then
 fi
 echo "Simulated calculator on $pty"
 
-build/src/cli/brevin-cli --port "$pty" --size 1 --output "$demo/ti92.rom" --replace
+if $window; then
+    echo "In the window, press \"Do the Brevin\"; the simulator plays kelvane's part."
+    build/src/ui/brevin --port "$pty" --size 1 --output "$demo/ti92.rom" || true
+    if [[ ! -f $demo/ti92.rom ]]; then
+        echo "run.sh: the window ended without an image" >&2
+        exit 1
+    fi
+else
+    build/src/cli/brevin-cli --port "$pty" --size 1 --output "$demo/ti92.rom" --replace
+fi
 wait "$simulator" || true
 trap - EXIT
 

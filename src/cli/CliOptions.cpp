@@ -104,7 +104,11 @@ ParsedOptions parseOptions(const QStringList& arguments)
     const QCommandLineOption listPorts(
         QStringLiteral("list-ports"),
         QStringLiteral("Print the serial ports found, one a line, with what they are."));
-    parser.addOptions({port, size, output, replace, fromWork, listPorts});
+    const QCommandLineOption noKeepAwake(
+        QStringLiteral("no-keep-awake"),
+        QStringLiteral("Let the machine suspend during the dump (by default it is kept awake "
+                       "while blocks flow)."));
+    parser.addOptions({port, size, output, replace, fromWork, listPorts, noKeepAwake});
 
     if (!parser.parse(arguments))
         return {std::nullopt, CliOutcome::usage(parser.errorText())};
@@ -130,6 +134,7 @@ ParsedOptions parseOptions(const QStringList& arguments)
         return {options, {}};
     }
     options.replace = parser.isSet(replace);
+    options.keepAwake = !parser.isSet(noKeepAwake);
     if (parser.isSet(fromWork)) {
         if (parser.isSet(port) || options.replace)
             return {std::nullopt, CliOutcome::usage(QStringLiteral(

@@ -19,6 +19,7 @@ struct CliOptions
     QString target;   // absolute
     QString workFile; // only for Mode::Recover: the work file given by the user
     bool replace = false;
+    bool keepAwake = true; // hold off suspend while blocks flow
 };
 
 // The options, or how to leave: after the version (printed already) or a usage error.

@@ -6,6 +6,7 @@
 #include "cli/CliSession.h"
 #include "cli/ImageReport.h"
 #include "cli/InterruptSignals.h"
+#include "cli/KeepAwake.h"
 #include "cli/LatencyNotice.h"
 #include "dump/BlockProtocol.h"
 #include "dump/DumpDriver.h"
@@ -155,6 +156,9 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
                        session.programEnd, session.progress, choices},
                       settings);
+    KeepAwake keepAwake(session.output);
+    if (options.keepAwake)
+        driver.addWatcher(keepAwake);
     const DumpResult result = driver.Command1_Click();
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));

@@ -4,6 +4,7 @@
 #include "dump/BlockLink.h"
 #include "dump/DumpChoices.h"
 #include "dump/DumpFailure.h"
+#include "dump/DumpWatcher.h"
 #include "dump/ProgressState.h"
 #include "dump/Unpacker.h"
 #include "files/UsableTarget.h"
@@ -75,19 +76,19 @@ DumpResult DumpDriver::run()
         Unpacker unpacker(m_parts.files, m_parts.progress, m_parts.pump);
         unpacker.unpack(m_parts.choices.targetName(), connected);
         stage = Stage::Completion;
-        const QString warning = unpacker.complete(m_parts.choices.workFileName());
+        DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
+        succeeded.warning = unpacker.complete(m_parts.choices.workFileName());
+        const DumpResult done = ended(succeeded);
         m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
                                    SystemText::doneTitle());
         m_parts.programEnd.end(0);
-        DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
-        succeeded.warning = warning;
-        return succeeded;
+        return done;
     } catch (const PlatformFailure& failure) {
         return failureReport(failure.description(), connected, stage);
     } catch (const DumpFailure&) {
         return failureReport(std::nullopt, connected, stage);
     } catch (const ProgramEnded&) {
-        return {DumpResult::End::Interrupted, {}, false};
+        return ended({DumpResult::End::Interrupted, {}, false});
     } catch (const std::exception& failure) {
         return failureReport(QString::fromLocal8Bit(failure.what()), connected, stage);
     }
@@ -153,11 +154,11 @@ bool DumpDriver::receiveBlocks(bool& connected)
     for (;;) {
         switch (link.exchange(connected)) {
         case BlockOutcome::AcceptedMore:
-            ++m_acceptedBlocks;
+            blockAccepted();
             rejectsInARow = 0;
             break;
         case BlockOutcome::AcceptedLast:
-            ++m_acceptedBlocks;
+            blockAccepted();
             return true;
         case BlockOutcome::Rejected:
             if (++rejectsInARow >= m_settings.rejectLimit) {
@@ -189,13 +190,31 @@ DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText,
                         .arg(m_parts.choices.workFileName(), failure.description());
         }
     }
+    const DumpResult failed = ended({endAfter(stage), text, platformText.has_value()});
     m_parts.prompts.messageBox(text, MessageStyle::Plain, SystemText::errorTitle());
     if (connected)
         m_parts.programEnd.end(1);
     else
         m_parts.port.release(); // a retry must be able to open it again
 
-    return {endAfter(stage), text, platformText.has_value()};
+    return failed;
+}
+
+void DumpDriver::blockAccepted()
+{
+    if (++m_acceptedBlocks == 1)
+        for (DumpWatcher* watcher : m_watchers)
+            watcher->blocksFlowing();
+}
+
+DumpResult DumpDriver::ended(DumpResult result)
+{
+    // Told before any box: a person away from the screen learns of the end from outside
+    // the windows, and whatever was held for the dump is let go at once.
+    result.acceptedBlocks = m_acceptedBlocks;
+    for (DumpWatcher* watcher : m_watchers)
+        watcher->dumpEnded(result);
+    return result;
 }
 
 DumpResult::End DumpDriver::endAfter(Stage stage)

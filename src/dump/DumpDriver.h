@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class BinaryFiles;
 class DumpChoices;
+class DumpWatcher;
 class EventPump;
 class ProgramEnd;
 class ProgressState;
@@ -55,6 +57,7 @@ public:
 
     DumpResult Command1_Click();
     bool isRunning() const { return m_running; }
+    void addWatcher(DumpWatcher& watcher) { m_watchers.push_back(&watcher); }
 
 private:
     enum class Stage { Validation, Port, Transfer, Unpack, Completion };
@@ -68,9 +71,12 @@ private:
                              Stage stage);
     bool refuse(const QString& text);
     static DumpResult::End endAfter(Stage stage); // how a failure report at stage ends
+    void blockAccepted();
+    DumpResult ended(DumpResult result);
 
     DumpContext m_parts;
     LinkSettings m_settings;
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;
+    std::vector<DumpWatcher*> m_watchers;
 };

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -37,7 +38,24 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
                                   QStringLiteral("Displays help on command-line options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays version information."));
-    parser.addOptions({help, version});
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Lists this serial device (a pseudo-terminal, say) among the ports and "
+                       "chooses it."),
+        QStringLiteral("device"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Chooses the ROM size: 1 (1 MB, ROM v1.x) or 2 "
+                                                 "(2 MB, v2.x)."),
+                                  QStringLiteral("1|2"));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("Chooses the image file, as the target field "
+                                                   "would."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption noKeepAwake(
+        QStringLiteral("no-keep-awake"),
+        QStringLiteral("Lets the machine suspend during the dump (by default it is kept awake "
+                       "while blocks flow)."));
+    parser.addOptions({help, version, port, size, output, noKeepAwake});
 
     // Asking for help or the version wins over options Qt has not taken out yet.
     const bool parsed = parser.parse(arguments);
@@ -50,7 +68,25 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return {GuiCommand::Action::Usage,
                 QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0])};
-    return {};
+    GuiCommand command;
+    if (parser.isSet(port)) {
+        if (parser.value(port).isEmpty())
+            return {GuiCommand::Action::Usage, QStringLiteral("--port needs a device path.")};
+        command.port = QFileInfo(parser.value(port)).absoluteFilePath();
+    }
+    if (parser.isSet(size)) {
+        const QString row = parser.value(size);
+        if (row != QLatin1String("1") && row != QLatin1String("2"))
+            return {GuiCommand::Action::Usage, QStringLiteral("--size takes 1 or 2.")};
+        command.sizeRow = row == QLatin1String("1") ? 0 : 1;
+    }
+    if (parser.isSet(output)) {
+        if (parser.value(output).isEmpty())
+            return {GuiCommand::Action::Usage, QStringLiteral("--output needs a file name.")};
+        command.target = QFileInfo(parser.value(output)).absoluteFilePath();
+    }
+    command.keepAwake = !parser.isSet(noKeepAwake);
+    return command;
 }
 
 std::optional<int> answerHelpOrVersion(int& argc, char* argv[])

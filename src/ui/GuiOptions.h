@@ -11,7 +11,11 @@ struct GuiCommand
 {
     enum class Action { Run, Help, Version, Usage };
     Action action = Action::Run;
-    QString text; // the help or version text, or what is wrong with the arguments
+    QString text;        // the help or version text, or what is wrong with the arguments
+    QString port = {};   // a device to list and choose; absolute
+    int sizeRow = -1;    // the ROM size's row, -1 for none
+    QString target = {}; // absolute
+    bool keepAwake = true;
 };
 
 GuiCommand readGuiCommandLine(const QStringList& arguments);

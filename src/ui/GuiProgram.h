@@ -3,8 +3,10 @@
 #include "dump/DumpDriver.h"
 #include "files/TargetSelection.h"
 #include "platform/ProgramResources.h"
+#include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
 #include "ui/Form2Progress.h"
+#include "ui/StopQuestion.h"
 
 class Prompts;
 
@@ -13,7 +15,8 @@ class Prompts;
 class GuiProgram final
 {
 public:
-    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {});
+    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {},
+               DesktopPresence::Settings desktop = {});
 
     Form1& form1() { return m_form1; }
     Form2Progress& form2() { return m_form2; }
@@ -22,6 +25,7 @@ public:
     ProgramEnd& programEnd() { return m_resources.programEnd; }
     EventPump& pump() { return m_resources.pump; }
     const DumpResult& lastDump() const { return m_lastDump; }
+    StopQuestion& stopQuestion() { return m_stopQuestion; }
 
 private:
     ProgramResources m_resources;
@@ -33,4 +37,6 @@ private:
     TargetSelection m_targetSelection;
     DumpDriver m_driver;
     DumpResult m_lastDump;
+    StopQuestion m_stopQuestion{m_form2, m_resources.programEnd};
+    DesktopPresence m_desktop;
 };

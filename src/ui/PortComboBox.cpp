@@ -20,6 +20,13 @@ void PortComboBox::setPortSource(PortSource source)
     refresh();
 }
 
+void PortComboBox::chooseDevice(const QString& path)
+{
+    m_givenDevice = path;
+    refresh();
+    setCurrentIndex(findData(path));
+}
+
 void PortComboBox::showPopup()
 {
     if (!m_dumpRunning)
@@ -37,6 +44,10 @@ void PortComboBox::refresh()
         const QString label = portLabel(port);
         addItem(label, port.systemLocation);
         setItemData(count() - 1, label, Qt::ToolTipRole); // the box shows only its start
+    }
+    if (!m_givenDevice.isEmpty() && findData(m_givenDevice) < 0) {
+        addItem(m_givenDevice, m_givenDevice);
+        setItemData(count() - 1, m_givenDevice, Qt::ToolTipRole);
     }
     // A port that went away is no choice any more: the start button asks again.
     setCurrentIndex(chosenDevice.isEmpty() ? chosen : findData(chosenDevice));

@@ -18,6 +18,9 @@ public:
     // Where the ports come from; they are looked up at once.
     void setPortSource(PortSource source);
     void setDumpRunning(bool running) { m_dumpRunning = running; }
+    // A device the system does not list (a pseudo-terminal, say) joins the list for
+    // good and is chosen.
+    void chooseDevice(const QString& path);
 
     void showPopup() override;
 
@@ -25,5 +28,6 @@ private:
     void refresh();
 
     PortSource m_source;
+    QString m_givenDevice;
     bool m_dumpRunning = false;
 };

@@ -1,4 +1,5 @@
 #include "about/SystemTexts.h"
+#include "ui/GivenChoices.h"
 #include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
 #include "ui/QtTranslations.h"
@@ -23,8 +24,14 @@ int main(int argc, char* argv[])
 
     installQtTranslations(app, QLocale());
 
-    WidgetPrompts prompts;
-    GuiProgram program(prompts, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    const GuiCommand command = readGuiCommandLine(QApplication::arguments());
+    DesktopPresence::Settings desktop;
+    desktop.keepAwake = command.keepAwake;
+    WidgetPrompts boxes;
+    GivenTargetPrompts prompts(boxes, command.target);
+    GuiProgram program(
+        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
     program.form1().show();
+    makeGivenChoices(program.form1(), command);
     return QApplication::exec();
 }

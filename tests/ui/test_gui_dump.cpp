@@ -1,9 +1,12 @@
 #include "simulator/CalculatorSimulator.h"
+#include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
 #include "ui/Form2.h"
+#include "ui/GivenChoices.h"
+#include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
 #include "ui/ProgressBar.h"
 
@@ -13,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -45,6 +50,9 @@ class TestGuiDump final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Neither bus can be reached here: the dumps below show that the windows need none.
+    void initTestCase() { useNoBus(); }
+
     void clickingTheTargetFieldOpensTheWorkFileBesideIt()
     {
         Gui gui;
@@ -121,7 +129,7 @@ private Q_SLOTS:
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
             stalled = true;
-            gui.program.form2().form().close();
+            gui.program.programEnd().end();
         });
         watchdog.start(std::chrono::seconds(120));
 
@@ -151,6 +159,115 @@ private Q_SLOTS:
         QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
         QVERIFY(progress.Timer1->isActive());
         QVERIFY(!gui.program.MSComm1().portOpen());
+    }
+
+    // An hour's transfer is not lost to one click: while blocks flow a close asks, and
+    // the dump runs on under the question, since the calculator waits for each checksum.
+    void aCloseDuringTheTransferAsksFirst_data()
+    {
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("progress window, keep dumping") << false << false;
+        QTest::newRow("main window, keep dumping") << true << false;
+        QTest::newRow("progress window, stop") << false << true;
+    }
+
+    void aCloseDuringTheTransferAsksFirst()
+    {
+        QFETCH(bool, mainWindow);
+        QFETCH(bool, stop);
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        Gui gui;
+        gui.choose(calculator.ptyPath());
+        QWidget* closed =
+            mainWindow ? static_cast<QWidget*>(&gui.program.form1()) : &gui.program.form2().form();
+
+        QPointer<QMessageBox> question;
+        bool stillShown = false;
+        bool asked = false;
+        int acceptedWhenAsked = 0;
+        int acceptedWhenAnswered = 0;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (calculator.acceptedBlocks() < 2000)
+                return;
+            watch.stop();
+            closed->close();
+            stillShown = closed->isVisible();
+            question = gui.program.stopQuestion().openQuestion();
+            asked = question != nullptr;
+            acceptedWhenAsked = calculator.acceptedBlocks();
+            QTimer::singleShot(300, [&] {
+                acceptedWhenAnswered = calculator.acceptedBlocks();
+                if (!question)
+                    return;
+                const QString answer =
+                    stop ? QStringLiteral("Stop the Dump") : QStringLiteral("Keep Dumping");
+                for (QAbstractButton* button : question->buttons())
+                    if (button->text() == answer)
+                        button->click();
+            });
+        });
+        watch.start();
+
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+
+        QVERIFY(asked);
+        QVERIFY(stillShown);
+        QVERIFY2(acceptedWhenAnswered > acceptedWhenAsked,
+                 qPrintable(QStringLiteral("%1 blocks when asked, %2 when answered")
+                                .arg(acceptedWhenAsked)
+                                .arg(acceptedWhenAnswered)));
+        QCOMPARE(gui.quitCode, 0);
+        QVERIFY(!gui.program.MSComm1().portOpen());
+        if (stop) {
+            QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
+            QVERIFY(gui.prompts.boxes().isEmpty());
+            QVERIFY(TestFiles::exists(gui.work));
+            QVERIFY(!TestFiles::exists(gui.target));
+        } else {
+            QCOMPARE(gui.program.lastDump().end, DumpResult::End::Succeeded);
+            QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+            QVERIFY(TestFiles::read(gui.target) == options.image);
+        }
+        QVERIFY(!gui.program.stopQuestion().openQuestion());
+    }
+
+    // brevin --port PTY --size 1 --output FILE: a newcomer presses "Do the Brevin" only.
+    void theCommandLineChoicesDumpFromAPseudoTerminal()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+        const GuiCommand command = readGuiCommandLine(
+            {QStringLiteral("brevin"), QStringLiteral("--port"), calculator.ptyPath(),
+             QStringLiteral("--size"), QStringLiteral("1"), QStringLiteral("--output"), target});
+        QCOMPARE(command.action, GuiCommand::Action::Run);
+        ScriptedPrompts boxes;
+        GivenTargetPrompts prompts(boxes, command.target);
+        int quitCode = -1;
+        GuiProgram program(prompts, [&](int code) { quitCode = code; });
+        Form1& form = program.form1();
+        form.show();
+        makeGivenChoices(form, command);
+        // Opening the list looks the ports up again; the given one stays chosen.
+        form.cboPort->showPopup();
+        form.cboPort->hidePopup();
+        QCOMPARE(form.cboPort->currentText(), calculator.ptyPath());
+        QCOMPARE(form.Text1->text(), target);
+
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+        QCOMPARE(boxes.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QCOMPARE(quitCode, 0);
+        QVERIFY(TestFiles::read(target) == options.image);
     }
 
     void closingTheProgressWindowWhileWaitingEndsTheProgram()

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -116,9 +117,18 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(SystemText::applicationTitle());
     QTextStream err(stderr);
     const QStringList arguments = QApplication::arguments();
+    // The whole screen as it stands, for pictures of the real program at work.
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--screen")) {
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        if (screen.isNull() || !screen.save(arguments[2])) {
+            err << "cannot grab the screen into " << arguments[2] << '\n';
+            return 1;
+        }
+        return 0;
+    }
     const bool dark = arguments.size() == 3 && arguments[2] == QLatin1String("dark");
     if (arguments.size() != 2 && !dark) {
-        err << "usage: brevin-screenshots DIR [dark]\n";
+        err << "usage: brevin-screenshots DIR [dark] | --screen FILE\n";
         return 2;
     }
     if (dark) {

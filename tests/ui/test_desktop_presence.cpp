@@ -1,0 +1,214 @@
+// A dump seen from the desktop: the machine kept awake, progress on the task-bar entry,
+// the news at the end. The desktop's services are recording stand-ins on a private
+// dbus-daemon; the windows are the real ones on the offscreen platform.
+
+#include "simulator/CalculatorSimulator.h"
+#include "support/DesktopBus.h"
+#include "support/MainWindowChoices.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+#include "ui/Form2.h"
+#include "ui/GuiProgram.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Gui
+{
+    explicit Gui(DesktopPresence::Settings desktop = {}, LinkSettings link = {})
+        : program(
+              prompts, [this](int code) { quitCode = code; }, link, desktop)
+    {
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    int quitCode = -1;
+    GuiProgram program;
+    QString target = dir.filePath(QStringLiteral("ti92.rom"));
+
+    void choose(const QString& device)
+    {
+        prompts.setNextFile(target);
+        chooseOnMainWindow(program.form1(), device, 0);
+    }
+};
+
+// Where the person looks meanwhile: at brevin's main window, or at another program.
+enum class LookingAt { Brevin, Elsewhere };
+
+double progressOf(const QString& record)
+{
+    static const QRegularExpression value(QStringLiteral("progress=([0-9.e-]+)"));
+    return value.match(record).captured(1).toDouble();
+}
+
+} // namespace
+
+class TestDesktopPresence final : public QObject
+{
+    Q_OBJECT
+
+    DesktopBus m_bus;
+
+    // Runs a 1 MB dump to its end; what the services had recorded once 2000 blocks were in.
+    QStringList dump(Gui& gui, const SimulatorOptions& options, LookingAt lookingAt)
+    {
+        CalculatorSimulator calculator(options);
+        if (!calculator.start())
+            return {QStringLiteral("no simulator")};
+        gui.choose(calculator.ptyPath());
+        QWidget elsewhere;
+        if (lookingAt == LookingAt::Elsewhere) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+        } else {
+            gui.program.form1().activateWindow();
+        }
+        QStringList midway;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (calculator.acceptedBlocks() < 2000)
+                return;
+            watch.stop();
+            // Replies travel through the daemon: give them a moment.
+            m_bus.waitFor(QStringLiteral("-inhibit"), std::chrono::seconds(2));
+            midway = m_bus.records();
+            if (lookingAt == LookingAt::Elsewhere)
+                elsewhere.activateWindow();
+        });
+        watch.start();
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+        return midway;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+        m_bus.use();
+    }
+
+    void init() { QVERIFY(m_bus.restartServices(DesktopBus::Portal::Present)); }
+
+    // The portal where the desktop has one, logind otherwise; held from the first block
+    // to the end, and the end told once, with the image's place and the time it took.
+    void aDumpInTheBackground_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::newRow("through the portal") << true;
+        QTest::newRow("through logind") << false;
+    }
+
+    void aDumpInTheBackground()
+    {
+        QFETCH(bool, portal);
+        if (!portal)
+            QVERIFY(m_bus.restartServices(DesktopBus::Portal::Absent));
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        Gui gui;
+        const QStringList midway = dump(gui, options, LookingAt::Elsewhere);
+
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QVERIFY(TestFiles::read(gui.target) == options.image);
+        const QString held = portal ? QStringLiteral("portal-inhibit flags=12 reason=Copying the "
+                                                     "TI-92 ROM")
+                                    : QStringLiteral("logind-inhibit what=sleep:idle who=brevin "
+                                                     "why=Copying the TI-92 ROM mode=block");
+        const QString released =
+            portal ? QStringLiteral("portal-released") : QStringLiteral("logind-released");
+        QVERIFY2(midway.contains(held), qPrintable(midway.join(QLatin1Char('\n'))));
+        QVERIFY(!midway.contains(released));
+        QVERIFY(m_bus.waitFor(released));
+        QCOMPARE(
+            m_bus.recordsStartingWith(portal ? QStringLiteral("logind") : QStringLiteral("portal")),
+            QStringList());
+
+        // The task bar: rising while blocks flow, cleared at the end.
+        const QStringList launcher = m_bus.recordsStartingWith(QStringLiteral("launcher "));
+        QVERIFY2(launcher.size() >= 2, qPrintable(launcher.join(QLatin1Char('\n'))));
+        for (const QString& record : launcher)
+            QVERIFY2(
+                record.contains(QStringLiteral("uri=application://invalid.brevin.Brevin.desktop")),
+                qPrintable(record));
+        for (qsizetype i = 1; i + 1 < launcher.size(); ++i)
+            QVERIFY2(progressOf(launcher[i]) > progressOf(launcher[i - 1]),
+                     qPrintable(launcher.join(QLatin1Char('\n'))));
+        QVERIFY(launcher.first().endsWith(QStringLiteral("visible=true")));
+        QVERIFY(launcher.last().endsWith(QStringLiteral("visible=false")));
+
+        const QStringList notices = m_bus.recordsStartingWith(QStringLiteral("notify "));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("summary=TI-92 ROM copied")),
+                 qPrintable(notices[0]));
+        QVERIFY2(notices[0].contains(QStringLiteral("The image is ") + gui.target),
+                 qPrintable(notices[0]));
+        QVERIFY2(QRegularExpression(QStringLiteral("Total time 0:00:[0-9][0-9], transfer and "
+                                                   "conversion"))
+                     .match(notices[0])
+                     .hasMatch(),
+                 qPrintable(notices[0]));
+        QVERIFY(notices[0].contains(QStringLiteral("entry=invalid.brevin.Brevin")));
+    }
+
+    void noNewsWhileTheWindowIsLookedAt()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        Gui gui;
+        dump(gui, options, LookingAt::Brevin);
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QVERIFY(m_bus.waitFor(QStringLiteral("portal-released")));
+        QCOMPARE(m_bus.recordsStartingWith(QStringLiteral("notify ")), QStringList());
+    }
+
+    // A calculator that goes away mid-dump: the lock goes with the failure, and the
+    // failure is told.
+    void theLockIsReleasedAfterAFailure()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        options.silenceAfter = 3000;
+        LinkSettings link;
+        link.blockTimeout = std::chrono::milliseconds(1500);
+        Gui gui({}, link);
+        const QStringList midway = dump(gui, options, LookingAt::Elsewhere);
+
+        QCOMPARE(gui.program.lastDump().end, DumpResult::End::TransferFailed);
+        QVERIFY(midway.contains(
+            QStringLiteral("portal-inhibit flags=12 reason=Copying the TI-92 ROM")));
+        QVERIFY(m_bus.waitFor(QStringLiteral("portal-released")));
+        const QStringList notices = m_bus.recordsStartingWith(QStringLiteral("notify "));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("summary=TI-92 ROM dump failed")),
+                 qPrintable(notices[0]));
+        QVERIFY2(notices[0].contains(QStringLiteral("No block arrived")), qPrintable(notices[0]));
+        QVERIFY(m_bus.recordsStartingWith(QStringLiteral("launcher "))
+                    .last()
+                    .endsWith(QStringLiteral("visible=false")));
+    }
+
+    void keepingAwakeCanBeTurnedOff()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        DesktopPresence::Settings desktop;
+        desktop.keepAwake = false;
+        Gui gui(desktop);
+        dump(gui, options, LookingAt::Elsewhere);
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QVERIFY(m_bus.waitFor(QStringLiteral("notify ")));
+        QCOMPARE(m_bus.recordsStartingWith(QStringLiteral("portal")), QStringList());
+        QCOMPARE(m_bus.recordsStartingWith(QStringLiteral("logind")), QStringList());
+    }
+};
+
+QTEST_MAIN(TestDesktopPresence)
+#include "test_desktop_presence.moc"
