@@ -75,11 +75,11 @@ void DesktopPresence::dumpEnded(const DumpResult& result)
 {
     if (!m_sinceFirstBlock.isValid())
         return; // no block came: nothing was started outside the windows
-    m_awake.release();
     if (m_progressTimer.isActive()) {
         m_progressTimer.stop();
         m_launcher.clear();
     }
+    m_awake.release();
     // A close or a signal was the person's own doing; they need no news of it.
     if (result.end != DumpResult::End::Interrupted && !aWindowIsActive())
         tellTheEnd(result);

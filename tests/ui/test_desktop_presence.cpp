@@ -88,6 +88,12 @@ class TestDesktopPresence final : public QObject
         return midway;
     }
 
+    bool launcherCleared() const
+    {
+        const QStringList launcher = m_bus.recordsStartingWith(QStringLiteral("launcher "));
+        return !launcher.isEmpty() && launcher.last().endsWith(QStringLiteral("visible=false"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -131,7 +137,9 @@ private Q_SLOTS:
             m_bus.recordsStartingWith(portal ? QStringLiteral("logind") : QStringLiteral("portal")),
             QStringList());
 
-        // The task bar: rising while blocks flow, cleared at the end.
+        // The task bar: rising while blocks flow, cleared at the end. Signals pass
+        // through the daemon, so the clearing one may come a moment after the release.
+        QTRY_VERIFY_WITH_TIMEOUT(launcherCleared(), 10000);
         const QStringList launcher = m_bus.recordsStartingWith(QStringLiteral("launcher "));
         QVERIFY2(launcher.size() >= 2, qPrintable(launcher.join(QLatin1Char('\n'))));
         for (const QString& record : launcher)
@@ -144,6 +152,8 @@ private Q_SLOTS:
         QVERIFY(launcher.first().endsWith(QStringLiteral("visible=true")));
         QVERIFY(launcher.last().endsWith(QStringLiteral("visible=false")));
 
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus.recordsStartingWith(QStringLiteral("notify ")).isEmpty(),
+                                 10000);
         const QStringList notices = m_bus.recordsStartingWith(QStringLiteral("notify "));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(QStringLiteral("summary=TI-92 ROM copied")),
@@ -166,6 +176,9 @@ private Q_SLOTS:
         dump(gui, options, LookingAt::Brevin);
         QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
         QVERIFY(m_bus.waitFor(QStringLiteral("portal-released")));
+        // A notice would follow the task bar's clearing on the same connection.
+        QTRY_VERIFY_WITH_TIMEOUT(launcherCleared(), 10000);
+        QTest::qWait(300);
         QCOMPARE(m_bus.recordsStartingWith(QStringLiteral("notify ")), QStringList());
     }
 
@@ -185,14 +198,14 @@ private Q_SLOTS:
         QVERIFY(midway.contains(
             QStringLiteral("portal-inhibit flags=12 reason=Copying the TI-92 ROM")));
         QVERIFY(m_bus.waitFor(QStringLiteral("portal-released")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bus.recordsStartingWith(QStringLiteral("notify ")).isEmpty(),
+                                 10000);
         const QStringList notices = m_bus.recordsStartingWith(QStringLiteral("notify "));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(QStringLiteral("summary=TI-92 ROM dump failed")),
                  qPrintable(notices[0]));
         QVERIFY2(notices[0].contains(QStringLiteral("No block arrived")), qPrintable(notices[0]));
-        QVERIFY(m_bus.recordsStartingWith(QStringLiteral("launcher "))
-                    .last()
-                    .endsWith(QStringLiteral("visible=false")));
+        QTRY_VERIFY_WITH_TIMEOUT(launcherCleared(), 10000);
     }
 
     void keepingAwakeCanBeTurnedOff()

@@ -1,5 +1,6 @@
 #include "ui/GuiOptions.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -63,6 +64,29 @@ private Q_SLOTS:
             << QStringList{"--help-all"} << Action::Usage << "Unknown option 'help-all'.";
         QTest::newRow("a file name")
             << QStringList{"ti92.rom"} << Action::Usage << "Unexpected argument 'ti92.rom'.";
+        QTest::newRow("--size 3") << QStringList{"--size", "3"} << Action::Usage
+                                  << "--size takes 1 or 2.";
+        QTest::newRow("--port without a path")
+            << QStringList{"--port", ""} << Action::Usage << "--port needs a device path.";
+        QTest::newRow("--help names the choices")
+            << QStringList{"--help"} << Action::Help << "--no-keep-awake";
+    }
+
+    // The choices given on the command line: paths made absolute, keeping awake the default.
+    void readsTheGivenChoices()
+    {
+        const GuiCommand none = readGuiCommandLine({"brevin"});
+        QVERIFY(none.port.isEmpty() && none.target.isEmpty());
+        QCOMPARE(none.sizeRow, -1);
+        QVERIFY(none.keepAwake);
+        const GuiCommand given =
+            readGuiCommandLine({"brevin", "--port", "/dev/pts/7", "--size", "2", "--output",
+                                "ti92.rom", "--no-keep-awake"});
+        QCOMPARE(given.action, GuiCommand::Action::Run);
+        QCOMPARE(given.port, QStringLiteral("/dev/pts/7"));
+        QCOMPARE(given.sizeRow, 1);
+        QCOMPARE(given.target, QDir::current().absoluteFilePath(QStringLiteral("ti92.rom")));
+        QVERIFY(!given.keepAwake);
     }
 
     void readsTheCommandLine()
