@@ -31,9 +31,14 @@ QString noticeSummary(const DumpResult& result)
 QString noticeBody(const DumpResult& result, const QString& image, qint64 ms)
 {
     const QString time = durationText(ms);
-    if (result.end == DumpResult::End::Succeeded)
-        return QStringLiteral("The image is %1.\nTotal time %2, transfer and conversion.")
-            .arg(image, time);
+    if (result.end == DumpResult::End::Succeeded) {
+        QString body = QStringLiteral("The image is %1.\nTotal time %2, transfer and conversion.")
+                           .arg(image, time);
+        // The success box stays as it is; a work file left behind is told here.
+        if (!result.warning.isEmpty())
+            body += QLatin1Char('\n') + result.warning;
+        return body;
+    }
     return QStringLiteral("%1\nThe dump ran %2; no image was written to %3.")
         .arg(result.message, time, image);
 }
@@ -65,7 +70,9 @@ void DesktopPresence::publishProgress()
     const float size = m_progress.imageSize();
     const int thousandths =
         size > 0 ? static_cast<int>(std::floor(1000.0 * m_progress.position() / size)) : 0;
-    if (thousandths == m_lastPublished)
+    // Converting fills the progress window's bar a second time; the task bar keeps to
+    // the dump as a whole and never goes back.
+    if (thousandths <= m_lastPublished)
         return;
     m_lastPublished = thousandths;
     m_launcher.showProgress(thousandths / 1000.0);

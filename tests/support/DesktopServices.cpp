@@ -40,8 +40,9 @@ public:
 public Q_SLOTS:
     void Close()
     {
+        // Kept until the services end: deleting an object the bus may still be delivering
+        // a call to is not worth the few bytes.
         record(QStringLiteral("portal-released"));
-        deleteLater();
     }
 };
 

@@ -10,11 +10,14 @@
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -57,7 +60,9 @@ class TestDesktopPresence final : public QObject
     DesktopBus m_bus;
 
     // Runs a 1 MB dump to its end; what the services had recorded once 2000 blocks were in.
-    QStringList dump(Gui& gui, const SimulatorOptions& options, LookingAt lookingAt)
+    // atMidway runs then too.
+    QStringList dump(Gui& gui, const SimulatorOptions& options, LookingAt lookingAt,
+                     const std::function<void()>& atMidway = {})
     {
         CalculatorSimulator calculator(options);
         if (!calculator.start())
@@ -80,6 +85,8 @@ class TestDesktopPresence final : public QObject
             // Replies travel through the daemon: give them a moment.
             m_bus.waitFor(QStringLiteral("-inhibit"), std::chrono::seconds(2));
             midway = m_bus.records();
+            if (atMidway)
+                atMidway();
             if (lookingAt == LookingAt::Elsewhere)
                 elsewhere.activateWindow();
         });
@@ -206,6 +213,28 @@ private Q_SLOTS:
                  qPrintable(notices[0]));
         QVERIFY2(notices[0].contains(QStringLiteral("No block arrived")), qPrintable(notices[0]));
         QTRY_VERIFY_WITH_TIMEOUT(launcherCleared(), 10000);
+    }
+
+    // Another program took the work file meanwhile: the image is whole all the same, the
+    // box says so as ever, and the notification tells what was left undone.
+    void aWorkFileGoneBeforeTheEndIsToldBesideTheSuccess()
+    {
+        SimulatorOptions options;
+        options.image = makeTestImage(1048576);
+        Gui gui;
+        const QString workFile = gui.dir.filePath(QStringLiteral("ti92.tmp"));
+        dump(gui, options, LookingAt::Elsewhere, [&] { QVERIFY(QFile::remove(workFile)); });
+
+        QCOMPARE(gui.program.lastDump().end, DumpResult::End::Succeeded);
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QVERIFY(TestFiles::read(gui.target) == options.image);
+        QVERIFY(m_bus.waitFor(QStringLiteral("notify ")));
+        const QStringList notices = m_bus.recordsStartingWith(QStringLiteral("notify "));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(QStringLiteral("summary=TI-92 ROM copied")),
+                 qPrintable(notices[0]));
+        QVERIFY2(notices[0].contains(workFile + QStringLiteral(" could not be deleted")),
+                 qPrintable(notices[0]));
     }
 
     void keepingAwakeCanBeTurnedOff()
