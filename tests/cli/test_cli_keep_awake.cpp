@@ -95,12 +95,7 @@ private Q_SLOTS:
         QVERIFY(calculator.start());
         QTemporaryDir dir;
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/brevin-test/session"));
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/brevin-test/system"));
-        cli.setProcessEnvironment(environment);
+        cli.setProcessEnvironment(environmentWithoutABus());
         startCli(cli, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom"),
                                    dir.path(), calculator.ptyPath()));
         const CliRun run = finishCli(cli);

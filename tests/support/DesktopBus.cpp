@@ -117,8 +117,23 @@ bool DesktopBus::waitFor(const QString& prefix, std::chrono::milliseconds timeou
     }
 }
 
+namespace {
+
+constexpr char kNoSessionBus[] = "unix:path=/nonexistent/brevin-test/session";
+constexpr char kNoSystemBus[] = "unix:path=/nonexistent/brevin-test/system";
+
+} // namespace
+
 void useNoBus()
 {
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brevin-test/session");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/brevin-test/system");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", kNoSystemBus);
+}
+
+QProcessEnvironment environmentWithoutABus()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QLatin1String(kNoSessionBus));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QLatin1String(kNoSystemBus));
+    return environment;
 }

@@ -47,5 +47,7 @@ private:
     QString m_error;
 };
 
-// Points this process at buses that cannot be reached: no session bus, no system bus.
+// Buses that cannot be reached, no session bus and no system bus: for this process, or
+// for a child given the returned environment.
 void useNoBus();
+QProcessEnvironment environmentWithoutABus();
