@@ -4,7 +4,7 @@
 //        bench_unpack --work FILE --size 1|2 --output FILE [--windows] [--runs N]
 
 #include "AutoPrompts.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "dump/Unpacker.h"
 #include "files/DumpFiles.h"
 #include "platform/ProgramResources.h"
@@ -26,18 +26,18 @@ namespace {
 struct Headless
 {
     ProgramResources program{nullptr};
-    PlainProgress progress;
+    DumpState state;
 };
 
 // One unpack as the dump runs it, up to the image being in place; the work file stays.
-double unpackOnce(BinaryFiles& files, ProgressState& progress, EventPump& pump, float imageSize,
+double unpackOnce(BinaryFiles& files, DumpState& state, EventPump& pump, float imageSize,
                   const QString& work, const QString& output)
 {
-    progress.setImageSize(imageSize);
+    state.setImageSize(imageSize);
     QElapsedTimer timer;
     timer.start();
     files.open(DumpFiles::kWorkFile, work);
-    Unpacker unpacker(files, progress, pump);
+    Unpacker unpacker(files, state, pump);
     bool connected = true;
     unpacker.unpack(output, connected);
     unpacker.complete(work, Unpacker::WorkFile::Kept);
@@ -89,23 +89,22 @@ int main(int argc, char* argv[])
     std::unique_ptr<GuiProgram> program;
     Headless headless;
     BinaryFiles* files = &headless.program.files;
-    ProgressState* progress = &headless.progress;
+    DumpState* state = &headless.state;
     EventPump* pump = &headless.program.pump;
     if (parser.isSet(windows)) {
         program = std::make_unique<GuiProgram>(prompts, nullptr);
         files = &program->files();
-        progress = &program->form2();
+        state = &program->dumpState();
         pump = &program->pump();
         program->form1().show();
-        progress->setPositionMin(0);
-        progress->show();
-        progress->enableClock();
+        state->show();
+        state->startClock();
         QApplication::processEvents();
     }
 
     std::vector<double> seconds;
     for (int run = 0; run < std::max(1, parser.value(runs).toInt()); ++run) {
-        seconds.push_back(unpackOnce(*files, *progress, *pump, static_cast<float>(imageSize),
+        seconds.push_back(unpackOnce(*files, *state, *pump, static_cast<float>(imageSize),
                                      parser.value(work), parser.value(output)));
         QFile written(parser.value(output));
         if (!written.open(QIODevice::ReadOnly) || written.readAll() != image) {

@@ -6,21 +6,18 @@
 class CliChoices final : public DumpChoices
 {
 public:
-    CliChoices(PortChoice port, SizeChoice size, QString target, QString work)
-        : m_port(std::move(port)), m_size(size), m_target(std::move(target)),
-          m_work(std::move(work))
+    CliChoices(PortChoice port, SizeChoice size, QString target)
+        : m_port(std::move(port)), m_size(size), m_target(std::move(target))
     {
     }
 
     PortChoice portChoice() const override { return m_port; }
     SizeChoice sizeChoice() const override { return m_size; }
     QString targetName() const override { return m_target; }
-    QString workFileName() const override { return m_work; }
     void setDumpRunning(bool) override {}
 
 private:
     PortChoice m_port;
     SizeChoice m_size;
     QString m_target;
-    QString m_work;
 };

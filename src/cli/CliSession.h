@@ -8,17 +8,18 @@
 #include <cstdio>
 
 // What one run of brevin-cli works with: the program's files, port, end and event
-// pump, and the terminal's progress and prompts.
+// pump, the dump's state, and the terminal's progress and prompts.
 struct CliSession : ProgramResources
 {
     CliSession(bool interactive, bool live)
         : ProgramResources([this](int code) { quitCode = code; }), output(stderr, live),
-          progress(output), prompts(output, interactive)
+          progress(output, state), prompts(output, interactive)
     {
     }
 
     int quitCode = -1; // what the program's end was given
     TerminalOutput output;
+    DumpState state;
     TerminalProgress progress;
     TerminalPrompts prompts;
 };

@@ -147,19 +147,20 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
             QStringLiteral("cannot watch for Ctrl-C: ") + error +
                 (dropped.isEmpty() ? QString() : QStringLiteral("; ") + dropped));
     }
-    CliChoices choices(options.port, options.sizeChoice, options.target, workFile.name);
+    CliChoices choices(options.port, options.sizeChoice, options.target);
+    session.state.setWorkFileName(workFile.name);
     // No windows to keep lively: Ctrl-C and the like can wait a quarter of a second, and
     // at line rate a pass of the event loop every few blocks costs more CPU than any
     // other step of a block.
-    LinkSettings settings;
-    settings.pumpGap = std::chrono::milliseconds(250);
+    DumpTimings timings;
+    timings.pumpGap = std::chrono::milliseconds(250);
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
-                       session.programEnd, session.progress, choices},
-                      settings);
+                       session.programEnd, session.state, choices},
+                      timings);
     KeepAwake keepAwake(session.output);
     if (options.keepAwake)
         driver.addWatcher(keepAwake);
-    const DumpResult result = driver.Command1_Click();
+    const DumpResult result = driver.dump();
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
 

@@ -34,17 +34,17 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    options.workFile + QStringLiteral(": ") + failure.description());
     }
-    session.progress.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice)));
+    session.state.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice)));
     QString warning;
     try {
-        Unpacker unpacker(session.files, session.progress, session.pump);
+        Unpacker unpacker(session.files, session.state, session.pump);
         bool connected = true;
         unpacker.unpack(options.target, connected);
         warning = unpacker.complete(options.workFile, Unpacker::WorkFile::Kept);
     } catch (const PlatformFailure& failure) {
         return unpackFailed(session, failure.description());
-    } catch (const DumpFailure&) {
-        return unpackFailed(session, session.progress.errorText());
+    } catch (const DumpFailure& failure) {
+        return unpackFailed(session, failure.text);
     } catch (const ProgramEnded&) {
         session.output.line(QStringLiteral("Interrupted."));
         return CliOutcome::failure(session.quitCode, {});

@@ -1,7 +1,7 @@
 #include "cli/TerminalProgress.h"
 
 #include "cli/TerminalOutput.h"
-#include "dump/Clock.h"
+#include "dump/ProgressTexts.h"
 
 #include <limits>
 
@@ -13,20 +13,31 @@ constexpr qint64 kMaxMs = std::numeric_limits<qint32>::max();
 
 QString durationText(qint64 milliseconds)
 {
-    return Clock::longElapsedText(milliseconds / 1000);
+    return ProgressTexts::longElapsedText(milliseconds / 1000);
 }
 
 } // namespace
 
-void TerminalProgress::setPosition(float value)
+TerminalProgress::TerminalProgress(TerminalOutput& output, DumpState& state)
+    : m_output(output), m_state(state)
 {
-    PlainProgress::setPosition(value);
+    m_state.addView(*this);
+}
+
+TerminalProgress::~TerminalProgress()
+{
+    m_state.removeView(*this);
+}
+
+void TerminalProgress::positionChanged()
+{
+    const float value = m_state.position();
     if (value <= 0) // reset before anything arrived; the status alone says enough
         return;
     const bool firstForStatus = !m_figuresShown;
     m_figuresShown = true;
     if (m_output.isLive()) {
-        if (firstForStatus || m_sinceDraw.hasExpired(kDrawEveryMs) || value >= imageSize())
+        if (firstForStatus || m_sinceDraw.hasExpired(kDrawEveryMs) || value >= m_state.imageSize())
             draw();
     } else if (const int step = percentStep(); step > m_lastStep) {
         m_lastStep = step;
@@ -34,18 +45,18 @@ void TerminalProgress::setPosition(float value)
     }
 }
 
-void TerminalProgress::setElapsed(float seconds)
+void TerminalProgress::elapsedChanged()
 {
-    PlainProgress::setElapsed(seconds);
-    if (seconds == 0 && m_clock.isValid())
+    if (m_state.elapsed() == 0 && m_clock.isValid())
         m_clock.start();
 }
 
-void TerminalProgress::setStatus(const QString& text)
+void TerminalProgress::statusChanged()
 {
-    if (text == status())
+    const QString& text = m_state.status();
+    if (text == m_shownStatus)
         return;
-    PlainProgress::setStatus(text);
+    m_shownStatus = text;
     // The position still belongs to the previous status until the dump sets it anew.
     m_figuresShown = false;
     m_lastStep = 0;
@@ -55,25 +66,24 @@ void TerminalProgress::setStatus(const QString& text)
         m_output.line(text);
 }
 
-void TerminalProgress::enableClock()
+void TerminalProgress::clockStarted()
 {
-    PlainProgress::enableClock();
     if (!m_clock.isValid())
         m_clock.start();
 }
 
 void TerminalProgress::draw()
 {
-    m_output.rewrite(m_figuresShown ? text() : status());
+    m_output.rewrite(m_figuresShown ? text() : m_shownStatus);
     m_sinceDraw.start();
 }
 
 QString TerminalProgress::text() const
 {
-    const float size = imageSize();
-    const float done = position();
+    const float size = m_state.imageSize();
+    const float done = m_state.position();
     QString line = QStringLiteral("%1 %2/%3 %4%")
-                       .arg(status())
+                       .arg(m_shownStatus)
                        .arg(static_cast<qint64>(done))
                        .arg(static_cast<qint64>(size))
                        .arg(size > 0 ? 100.0 * done / size : 0.0, 0, 'f', 1);
@@ -84,16 +94,17 @@ QString TerminalProgress::text() const
                 .arg(static_cast<qint64>(1000.0 * done / ms))
                 .arg(durationText(ms));
     // Milliseconds rather than whole seconds: the early estimates are then usable.
-    const auto toGo = Clock::remaining(static_cast<qint32>(qMin<qint64>(ms, kMaxMs)), done, size);
-    line +=
-        QStringLiteral(" to go %1").arg(toGo ? durationText(*toGo) : Clock::unknownTime.toString());
+    const auto toGo =
+        ProgressTexts::remaining(static_cast<qint32>(qMin<qint64>(ms, kMaxMs)), done, size);
+    line += QStringLiteral(" to go %1")
+                .arg(toGo ? durationText(*toGo) : ProgressTexts::unknownTime.toString());
     return line;
 }
 
 int TerminalProgress::percentStep() const
 {
-    const float size = imageSize();
+    const float size = m_state.imageSize();
     if (size <= 0)
         return 0;
-    return static_cast<int>(100.0 * position() / size) / kPercentPerLine;
+    return static_cast<int>(100.0 * m_state.position() / size) / kPercentPerLine;
 }

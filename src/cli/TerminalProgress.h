@@ -1,30 +1,35 @@
 #pragma once
 
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 
 #include <QElapsedTimer>
 
 class TerminalOutput;
 
-// The dump's progress state shown on stderr: on a terminal one live line, redrawn at
-// most a few times a second; otherwise a plain line at each status change and every
-// few percent. The checks cost a clock read per block.
-class TerminalProgress final : public PlainProgress
+// A dump's state shown on stderr: on a terminal one live line, redrawn at most a few
+// times a second; otherwise a plain line at each status change and every few percent.
+// The checks cost a clock read per block.
+class TerminalProgress final : private DumpStateView
 {
 public:
-    explicit TerminalProgress(TerminalOutput& output) : m_output(output) {}
-
-    void setPosition(float value) override;
-    void setElapsed(float seconds) override;
-    void setStatus(const QString& text) override;
-    void enableClock() override;
+    TerminalProgress(TerminalOutput& output, DumpState& state);
+    ~TerminalProgress() override;
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
 
 private:
+    void positionChanged() override;
+    void elapsedChanged() override;
+    void statusChanged() override;
+    void clockStarted() override;
+
     void draw();
     QString text() const;
     int percentStep() const;
 
     TerminalOutput& m_output;
+    DumpState& m_state;
+    QString m_shownStatus;
     QElapsedTimer m_clock; // from the first header; restarted when unpacking starts
     QElapsedTimer m_sinceDraw;
     bool m_figuresShown = false; // the position belongs to the current status

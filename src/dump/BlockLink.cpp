@@ -2,7 +2,7 @@
 
 #include "about/SystemTexts.h"
 #include "dump/BlockProtocol.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <thread>
 
-BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, ProgressState& progress,
-                     EventPump& pump, const LinkSettings& settings)
-    : m_port(port), m_files(files), m_progress(progress), m_pump(pump), m_settings(settings)
+BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, DumpState& state, EventPump& pump,
+                     const DumpTimings& timings)
+    : m_port(port), m_files(files), m_state(state), m_pump(pump), m_timings(timings)
 {
 }
 
@@ -21,18 +21,18 @@ BlockOutcome BlockLink::exchange(bool& connected)
 {
     const std::optional<QByteArray> block = awaitBlock(connected);
     if (!block) {
-        m_progress.setErrorText(
+        m_state.setErrorText(
             QStringLiteral("No block arrived from the calculator for %1 seconds. Check the link "
                            "cable, then start again.")
-                .arg(m_settings.blockTimeout.count() / 1000.0));
+                .arg(m_timings.blockTimeout.count() / 1000.0));
         return BlockOutcome::Failed;
     }
     // Once connected, the clock runs and the status says so until the dump moves on;
     // touching the window at every block would only cost CPU at line rate.
     if (!connected) {
         connected = true;
-        m_progress.enableClock();
-        m_progress.setStatus(SystemText::connected());
+        m_state.startClock();
+        m_state.setStatus(SystemText::connected());
     }
 
     const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
@@ -42,7 +42,7 @@ BlockOutcome BlockLink::exchange(bool& connected)
 
     m_port.setInputLen(1);
     if (!awaitReply(sent)) {
-        m_progress.setErrorText(SystemText::noReply());
+        m_state.setErrorText(SystemText::noReply());
         return BlockOutcome::Failed;
     }
 
@@ -50,17 +50,17 @@ BlockOutcome BlockLink::exchange(bool& connected)
     case BlockProtocol::Reply::Rejected:
         return BlockOutcome::Rejected;
     case BlockProtocol::Reply::Invalid:
-        m_progress.setErrorText(SystemText::wrongReply());
+        m_state.setErrorText(SystemText::wrongReply());
         return BlockOutcome::Failed;
     case BlockProtocol::Reply::Accepted:
         break;
     }
     const bool last =
-        m_progress.imageSize() <= m_progress.position() + BlockProtocol::kImageBytesPerBlock;
+        m_state.imageSize() <= m_state.position() + BlockProtocol::kImageBytesPerBlock;
     keep(payload, last);
     if (last)
         return BlockOutcome::AcceptedLast;
-    m_progress.setPosition(m_progress.position() + BlockProtocol::kImageBytesPerBlock);
+    m_state.setPosition(m_state.position() + BlockProtocol::kImageBytesPerBlock);
     return BlockOutcome::AcceptedMore;
 }
 
@@ -71,7 +71,7 @@ void BlockLink::keep(const QByteArray& payload, bool last)
     // loses no more than that second.
     m_files.putHeld(DumpFiles::kWorkFile, payload);
     const Clock::time_point now = Clock::now();
-    if (last || now - m_lastKept >= m_settings.payloadsHeldAtMost) {
+    if (last || now - m_lastKept >= m_timings.payloadsHeldAtMost) {
         m_files.flush(DumpFiles::kWorkFile);
         m_lastKept = now;
     }
@@ -82,7 +82,7 @@ std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
     // Before the first block there is no limit: nothing wakes the link but a byte or a
     // window event.
     const std::optional<Clock::time_point> deadline =
-        connected ? std::optional(Clock::now() + m_settings.blockTimeout) : std::nullopt;
+        connected ? std::optional(Clock::now() + m_timings.blockTimeout) : std::nullopt;
     BlockProtocol::BlockAssembler block;
     for (;;) {
         pumpIfDue();
@@ -105,7 +105,7 @@ std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
 
 bool BlockLink::awaitReply(Clock::time_point sent)
 {
-    const Clock::time_point deadline = sent + m_settings.replyTimeout;
+    const Clock::time_point deadline = sent + m_timings.replyTimeout;
     // On a line that brings a byte at a time, one look serves the reply and most of the
     // next block behind it.
     if (const auto wake = m_pacer.wakeAfterChecksum(Clock::now()))
@@ -136,7 +136,7 @@ void BlockLink::pumpIfDue()
 {
     // Bytes there at every look, or sleeps through them, would otherwise keep the
     // windows waiting.
-    if (Clock::now() - m_lastPump < m_settings.pumpGap)
+    if (Clock::now() - m_lastPump < m_timings.pumpGap)
         return;
     const int before = m_port.inBufferCount();
     m_pump.pumpOnce();
@@ -148,13 +148,13 @@ void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
 {
     const int before = m_port.inBufferCount();
     const Clock::time_point now = Clock::now();
-    if (now - m_lastBytes < m_settings.pumpGap) {
+    if (now - m_lastBytes < m_timings.pumpGap) {
         // While bytes flow the port alone is waited on, which costs less than a pass of
         // the event loop; the windows get theirs at the next look after the pump is due.
         // A wait ends by bytes, not by the pump falling due, unless none come for as
         // long as the link may sleep.
         const Clock::time_point until =
-            std::max(m_lastPump + m_settings.pumpGap, now + m_settings.longestSleep);
+            std::max(m_lastPump + m_timings.pumpGap, now + m_timings.longestSleep);
         m_port.waitForInput(std::chrono::ceil<std::chrono::milliseconds>(
             (limit ? std::min(*limit, until) : until) - now));
     } else {
@@ -170,7 +170,7 @@ void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
 void BlockLink::sleepUntil(Clock::time_point wake)
 {
     const int before = m_port.inBufferCount();
-    std::this_thread::sleep_until(std::min(wake, Clock::now() + m_settings.longestSleep));
+    std::this_thread::sleep_until(std::min(wake, Clock::now() + m_timings.longestSleep));
     // What came meanwhile, straight from the port: a pass of the event loop costs more,
     // and the windows get theirs at the next look that is due one.
     m_port.waitForInput(std::chrono::milliseconds(0));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dump/BlockProtocol.h"
+#include "dump/DumpTimings.h"
 #include "dump/LinkPacer.h"
-#include "dump/LinkSettings.h"
 
 #include <QByteArray>
 
@@ -11,7 +11,7 @@
 
 class BinaryFiles;
 class EventPump;
-class ProgressState;
+class DumpState;
 class SerialControl;
 
 enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
@@ -23,11 +23,11 @@ enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
 class BlockLink final
 {
 public:
-    BlockLink(SerialControl& port, BinaryFiles& files, ProgressState& progress, EventPump& pump,
-              const LinkSettings& settings);
+    BlockLink(SerialControl& port, BinaryFiles& files, DumpState& state, EventPump& pump,
+              const DumpTimings& timings);
 
-    // Sets connected at every header. A failure's text goes to the progress state's
-    // error text; platform failures propagate as PlatformFailure.
+    // Sets connected at every header. A failure's text goes to the dump state's error
+    // text; platform failures propagate as PlatformFailure.
     BlockOutcome exchange(bool& connected);
 
 private:
@@ -44,10 +44,10 @@ private:
 
     SerialControl& m_port;
     BinaryFiles& m_files;
-    ProgressState& m_progress;
+    DumpState& m_state;
     EventPump& m_pump;
-    LinkSettings m_settings;
-    LinkPacer m_pacer{m_settings.byteTime, m_settings.shortestSleep};
+    DumpTimings m_timings;
+    LinkPacer m_pacer{m_timings.byteTime, m_timings.shortestSleep};
     Clock::time_point m_lastPump{};  // when window events were last handled
     Clock::time_point m_lastBytes{}; // when a look last found bytes
     Clock::time_point m_lastKept{};  // when payloads last reached the work file

@@ -44,7 +44,6 @@ public:
     virtual PortChoice portChoice() const = 0;
     virtual SizeChoice sizeChoice() const = 0;
     virtual QString targetName() const = 0;
-    virtual QString workFileName() const = 0;
 
     // While a dump runs the start button and the target field refuse clicks.
     virtual void setDumpRunning(bool running) = 0;

@@ -4,8 +4,8 @@
 #include "dump/BlockLink.h"
 #include "dump/DumpChoices.h"
 #include "dump/DumpFailure.h"
+#include "dump/DumpState.h"
 #include "dump/DumpWatcher.h"
-#include "dump/ProgressState.h"
 #include "dump/Unpacker.h"
 #include "files/UsableTarget.h"
 #include "platform/BinaryFiles.h"
@@ -17,6 +17,7 @@
 
 namespace {
 
+using DumpFiles::kImageFile;
 using DumpFiles::kWorkFile;
 
 class RunningFlag final
@@ -42,12 +43,11 @@ private:
 
 } // namespace
 
-DumpDriver::DumpDriver(DumpContext parts, LinkSettings settings)
-    : m_parts(parts), m_settings(settings)
+DumpDriver::DumpDriver(DumpContext parts, DumpTimings timings) : m_parts(parts), m_timings(timings)
 {
 }
 
-DumpResult DumpDriver::Command1_Click()
+DumpResult DumpDriver::dump()
 {
     if (m_running)
         return {DumpResult::End::Busy, {}, false};
@@ -73,11 +73,11 @@ DumpResult DumpDriver::run()
             return failureReport(std::nullopt, connected, stage);
 
         stage = Stage::Unpack;
-        Unpacker unpacker(m_parts.files, m_parts.progress, m_parts.pump);
+        Unpacker unpacker(m_parts.files, m_parts.state, m_parts.pump);
         unpacker.unpack(m_parts.choices.targetName(), connected);
         stage = Stage::Completion;
         DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
-        succeeded.warning = unpacker.complete(m_parts.choices.workFileName());
+        succeeded.warning = unpacker.complete(m_parts.state.workFileName());
         const DumpResult done = ended(succeeded);
         m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
                                    SystemText::doneTitle());
@@ -85,7 +85,8 @@ DumpResult DumpDriver::run()
         return done;
     } catch (const PlatformFailure& failure) {
         return failureReport(failure.description(), connected, stage);
-    } catch (const DumpFailure&) {
+    } catch (const DumpFailure& failure) {
+        m_parts.state.setErrorText(failure.text);
         return failureReport(std::nullopt, connected, stage);
     } catch (const ProgramEnded&) {
         return ended({DumpResult::End::Interrupted, {}, false});
@@ -117,7 +118,7 @@ bool DumpDriver::validate()
 
 bool DumpDriver::refuse(const QString& text)
 {
-    m_parts.progress.setErrorText(text);
+    m_parts.state.setErrorText(text);
     return false;
 }
 
@@ -130,26 +131,24 @@ void DumpDriver::setUpPort()
         m_parts.port.setDevice(port.devicePath());
     m_parts.port.setSettings(QStringLiteral("9600,N,8,1"));
     m_parts.port.setPortOpen(true);
-    m_parts.progress.setStatus(SystemText::waitingForCalculator());
+    m_parts.state.setStatus(SystemText::waitingForCalculator());
     m_parts.port.setInputLen(1);
 }
 
 void DumpDriver::setUpProgress()
 {
-    ProgressState& progress = m_parts.progress;
+    DumpState& state = m_parts.state;
     // Every dump counts its blocks from 0; a position left over from an earlier dump
     // would end the transfer early and truncate the image.
-    progress.setPosition(0);
-    progress.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice())));
-    progress.setElapsedMax(1000000);
-    progress.setElapsed(0);
-    progress.setPositionMin(0);
-    progress.show();
+    state.setPosition(0);
+    state.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice())));
+    state.setElapsed(0);
+    state.show();
 }
 
 bool DumpDriver::receiveBlocks(bool& connected)
 {
-    BlockLink link(m_parts.port, m_parts.files, m_parts.progress, m_parts.pump, m_settings);
+    BlockLink link(m_parts.port, m_parts.files, m_parts.state, m_parts.pump, m_timings);
     int rejectsInARow = 0;
     for (;;) {
         switch (link.exchange(connected)) {
@@ -161,8 +160,8 @@ bool DumpDriver::receiveBlocks(bool& connected)
             blockAccepted();
             return true;
         case BlockOutcome::Rejected:
-            if (++rejectsInARow >= m_settings.rejectLimit) {
-                m_parts.progress.setErrorText(
+            if (++rejectsInARow >= m_timings.rejectLimit) {
+                m_parts.state.setErrorText(
                     QStringLiteral("The calculator rejected the same block %1 times in a row. "
                                    "Check the link cable, then start again.")
                         .arg(rejectsInARow));
@@ -179,15 +178,16 @@ bool DumpDriver::receiveBlocks(bool& connected)
 DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText, bool connected,
                                      Stage stage)
 {
-    QString text = platformText.value_or(m_parts.progress.errorText());
-    if (m_parts.files.freeFile() == 2) {
+    QString text = platformText.value_or(m_parts.state.errorText());
+    // Once the image is being written, the program's end closes both files.
+    if (m_parts.files.isOpen(kWorkFile) && !m_parts.files.isOpen(kImageFile)) {
         // Closing writes the last payloads; failing that is worth saying beside the
         // failure that ended the dump.
         try {
             m_parts.files.close(kWorkFile);
         } catch (const PlatformFailure& failure) {
             text += QStringLiteral("\nThe last blocks could not be written to the work file %1: %2")
-                        .arg(m_parts.choices.workFileName(), failure.description());
+                        .arg(m_parts.state.workFileName(), failure.description());
         }
     }
     const DumpResult failed = ended({endAfter(stage), text, platformText.has_value()});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dump/LinkSettings.h"
+#include "dump/DumpTimings.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ class DumpChoices;
 class DumpWatcher;
 class EventPump;
 class ProgramEnd;
-class ProgressState;
+class DumpState;
 class Prompts;
 class SerialControl;
 
@@ -44,18 +44,18 @@ struct DumpContext
     Prompts& prompts;
     EventPump& pump;
     ProgramEnd& programEnd;
-    ProgressState& progress;
+    DumpState& state;
     DumpChoices& choices;
 };
 
-// The start button's work: check the choices, open the port, receive every block,
-// unpack the image, end the program. Every failure leaves through one report.
+// A whole dump: check the choices, open the port, receive every block, unpack the
+// image, end the program. Every failure leaves through one report.
 class DumpDriver final
 {
 public:
-    explicit DumpDriver(DumpContext parts, LinkSettings settings = {});
+    explicit DumpDriver(DumpContext parts, DumpTimings timings = {});
 
-    DumpResult Command1_Click();
+    DumpResult dump();
     bool isRunning() const { return m_running; }
     void addWatcher(DumpWatcher& watcher) { m_watchers.push_back(&watcher); }
 
@@ -75,7 +75,7 @@ private:
     DumpResult ended(DumpResult result);
 
     DumpContext m_parts;
-    LinkSettings m_settings;
+    DumpTimings m_timings;
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;
     std::vector<DumpWatcher*> m_watchers;

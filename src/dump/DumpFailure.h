@@ -1,7 +1,9 @@
 #pragma once
 
-// Thrown when the dump itself detected a failure; the progress state's error text
-// says what went wrong.
+#include <QString>
+
+// Thrown when the dump itself detected a failure; its text says what went wrong.
 struct DumpFailure final
 {
+    QString text;
 };

@@ -2,7 +2,7 @@
 
 #include "about/SystemTexts.h"
 #include "dump/DumpFailure.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "dump/SevenBit.h"
 #include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
@@ -22,30 +22,27 @@ constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps tic
 
 } // namespace
 
-Unpacker::Unpacker(BinaryFiles& files, ProgressState& progress, EventPump& pump)
-    : m_files(files), m_progress(progress), m_pump(pump)
+Unpacker::Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump)
+    : m_files(files), m_state(state), m_pump(pump)
 {
 }
 
 void Unpacker::unpack(const QString& targetName, bool& connected)
 {
-    m_progress.setElapsedMax(1000000);
-    m_progress.setElapsed(0);
-    m_progress.setStatus(SystemText::converting());
-    m_progress.setPosition(1);
+    m_state.setElapsed(0);
+    m_state.setStatus(SystemText::converting());
+    m_state.setPosition(1);
     m_pump.pumpOnce();
 
-    const auto imageSize = static_cast<qint64>(m_progress.imageSize());
+    const auto imageSize = static_cast<qint64>(m_state.imageSize());
     const qint64 needed = SevenBit::workBytesNeeded(imageSize);
     const qint64 held = m_files.length(kWorkFile);
     if (held < needed) {
-        m_progress.setErrorText(
-            QStringLiteral("The work file holds %1 bytes, but a %2-byte image needs %3. "
-                           "Too few blocks arrived; no image was written.")
-                .arg(held)
-                .arg(imageSize)
-                .arg(needed));
-        throw DumpFailure{};
+        throw DumpFailure{QStringLiteral("The work file holds %1 bytes, but a %2-byte image needs "
+                                         "%3. Too few blocks arrived; no image was written.")
+                              .arg(held)
+                              .arg(imageSize)
+                              .arg(needed)};
     }
     const QByteArray work = m_files.get(kWorkFile, 1, needed);
     m_files.openReplacing(kImageFile, targetName);
@@ -59,11 +56,11 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
         const qint64 done = failed ? *failed - first : last - first + 1;
         m_files.put(kImageFile, std::nullopt, chunk.first(done));
         if (failed) {
-            m_progress.setPosition(static_cast<float>(*failed));
+            m_state.setPosition(static_cast<float>(*failed));
             throw PlatformFailure::overflow();
         }
         if (last == imageSize || sincePump.elapsed() >= kPumpEveryMs) {
-            m_progress.setPosition(static_cast<float>(last));
+            m_state.setPosition(static_cast<float>(last));
             m_pump.pumpOnce();
             sincePump.restart();
         }

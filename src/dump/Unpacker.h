@@ -4,7 +4,7 @@
 
 class BinaryFiles;
 class EventPump;
-class ProgressState;
+class DumpState;
 
 // Turns the complete work file (file 1) into the ROM image (file 2): 7 data bits per
 // work-file byte, exactly the image size long. The image appears under the target
@@ -12,11 +12,11 @@ class ProgressState;
 class Unpacker final
 {
 public:
-    Unpacker(BinaryFiles& files, ProgressState& progress, EventPump& pump);
+    Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump);
 
     // Runs while connected and clears it after the last image byte. A work file too
     // short for the image fails before anything is written (DumpFailure, with the
-    // reason in the error text); a byte without bit 7 fails as an overflow.
+    // reason); a byte without bit 7 fails as an overflow.
     void unpack(const QString& targetName, bool& connected);
 
     // What becomes of the work file once the image is in place.
@@ -31,6 +31,6 @@ public:
 
 private:
     BinaryFiles& m_files;
-    ProgressState& m_progress;
+    DumpState& m_state;
     EventPump& m_pump;
 };

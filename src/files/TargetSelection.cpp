@@ -13,14 +13,18 @@ TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart&
 {
 }
 
-void TargetSelection::Text1_Click()
+std::optional<QString> TargetSelection::Text1_Click()
 {
     try {
-        while (runPass() == Pass::Again) {
+        Pass pass = Pass::Again;
+        while ((pass = runPass()) == Pass::Again) {
         }
+        if (pass == Pass::Opened)
+            return m_commonDialog1.fileName;
     } catch (const PlatformFailure& failure) {
         showFailureNotice(failure.description());
     }
+    return std::nullopt;
 }
 
 TargetSelection::Pass TargetSelection::runPass()
@@ -44,7 +48,7 @@ TargetSelection::Pass TargetSelection::runPass()
         return m_prompts.messageBox(SystemText::replaceQuestion(m_text1.text()),
                                     MessageStyle::YesNoCancelQuestion);
     });
-    return start == WorkFileStart::Cancelled ? Pass::Again : Pass::Done;
+    return start == WorkFileStart::Cancelled ? Pass::Again : Pass::Opened;
 }
 
 void TargetSelection::showFailureNotice(const QString& description)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class BinaryFiles;
 
 // The one-line field that shows the target name.
@@ -21,13 +23,14 @@ class TargetSelection final
 public:
     TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1);
 
-    void Text1_Click();
+    // The work file's name when a target was chosen and its work file opened.
+    std::optional<QString> Text1_Click();
 
-    // CommonDialog1: after a completed choice its fileName holds the work file name.
+    // CommonDialog1: after a choice it offers the work file's name.
     const OpenDialogSettings& CommonDialog1() const { return m_commonDialog1; }
 
 private:
-    enum class Pass { Again, Done };
+    enum class Pass { Again, Done, Opened };
     Pass runPass();
     void showFailureNotice(const QString& description);
 

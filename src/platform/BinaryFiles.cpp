@@ -177,14 +177,6 @@ bool BinaryFiles::isOpen(int number) const
     return m_open.contains(number);
 }
 
-int BinaryFiles::freeFile() const
-{
-    int number = 1;
-    while (isOpen(number))
-        ++number;
-    return number;
-}
-
 QString BinaryFiles::fileName(int number) const
 {
     return findOpen(m_open, number).name;

@@ -36,7 +36,6 @@ public:
     void closeAll();
 
     bool isOpen(int number) const;
-    int freeFile() const; // the lowest number not in use
     QString fileName(int number) const;
 
     // Writes at position (from 1), or at the current position when none is given,

@@ -2,7 +2,7 @@
 
 #include "dump/DumpChoices.h"
 #include "dump/DumpDriver.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "platform/DesktopNotification.h"
 
 #include <QApplication>
@@ -45,9 +45,9 @@ QString noticeBody(const DumpResult& result, const QString& image, qint64 ms)
 
 } // namespace
 
-DesktopPresence::DesktopPresence(const QString& desktopId, const ProgressState& progress,
+DesktopPresence::DesktopPresence(const QString& desktopId, const DumpState& dumpState,
                                  const DumpChoices& choices, Settings settings)
-    : m_desktopId(desktopId), m_progress(progress), m_choices(choices), m_settings(settings)
+    : m_desktopId(desktopId), m_dumpState(dumpState), m_choices(choices), m_settings(settings)
 {
     m_progressTimer.setInterval(m_settings.progressEvery);
     connect(&m_progressTimer, &QTimer::timeout, this, &DesktopPresence::publishProgress);
@@ -67,9 +67,9 @@ void DesktopPresence::blocksFlowing()
 
 void DesktopPresence::publishProgress()
 {
-    const float size = m_progress.imageSize();
+    const float size = m_dumpState.imageSize();
     const int thousandths =
-        size > 0 ? static_cast<int>(std::floor(1000.0 * m_progress.position() / size)) : 0;
+        size > 0 ? static_cast<int>(std::floor(1000.0 * m_dumpState.position() / size)) : 0;
     // Converting fills the progress window's bar a second time; the task bar keeps to
     // the dump as a whole and never goes back.
     if (thousandths <= m_lastPublished)

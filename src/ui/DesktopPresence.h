@@ -11,7 +11,7 @@
 #include <chrono>
 
 class DumpChoices;
-class ProgressState;
+class DumpState;
 class QWidget;
 
 // What a dump shows of itself beyond the windows. While blocks flow the machine is
@@ -31,7 +31,7 @@ public:
         std::chrono::milliseconds progressEvery{1000};
     };
 
-    DesktopPresence(const QString& desktopId, const ProgressState& progress,
+    DesktopPresence(const QString& desktopId, const DumpState& dumpState,
                     const DumpChoices& choices, Settings settings);
 
     // The windows that count as the program being looked at, and that ask for attention.
@@ -46,7 +46,7 @@ private:
     void tellTheEnd(const DumpResult& result);
 
     QString m_desktopId;
-    const ProgressState& m_progress;
+    const DumpState& m_dumpState;
     const DumpChoices& m_choices;
     Settings m_settings;
     std::function<QList<QWidget*>()> m_windows;

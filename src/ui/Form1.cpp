@@ -105,12 +105,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
-void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
-                        std::function<QString()> workFileName)
+void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click)
 {
     m_command1Click = std::move(command1Click);
     m_text1Click = std::move(text1Click);
-    m_workFileName = std::move(workFileName);
 }
 
 void Form1::Command1_Click()
@@ -143,11 +141,6 @@ SizeChoice Form1::sizeChoice() const
 QString Form1::targetName() const
 {
     return Text1->text();
-}
-
-QString Form1::workFileName() const
-{
-    return m_workFileName ? m_workFileName() : QString();
 }
 
 void Form1::setDumpRunning(bool running)

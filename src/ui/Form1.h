@@ -34,9 +34,8 @@ public:
     QLabel* Label2 = nullptr;
     Banner* Image1 = nullptr;
 
-    // What the two clicks run, and where the work file name is kept.
-    void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
-                     std::function<QString()> workFileName);
+    // What the two clicks run.
+    void setHandlers(std::function<void()> command1Click, std::function<void()> text1Click);
 
     void Command1_Click();
     void Text1_Click();
@@ -45,7 +44,6 @@ public:
     PortChoice portChoice() const override;
     SizeChoice sizeChoice() const override;
     QString targetName() const override;
-    QString workFileName() const override;
     void setDumpRunning(bool running) override;
 
     QString text() const override;
@@ -63,7 +61,6 @@ private:
 
     std::function<void()> m_command1Click;
     std::function<void()> m_text1Click;
-    std::function<QString()> m_workFileName;
     bool m_dumpRunning = false;
     QPointer<QWidget> m_focusBeforeDump;
 };

@@ -1,7 +1,8 @@
 #include "ui/Form2.h"
 
 #include "about/SystemTexts.h"
-#include "dump/Clock.h"
+#include "dump/DumpState.h"
+#include "dump/ProgressTexts.h"
 #include "ui/Accessibility.h"
 #include "ui/NeverPainted.h"
 #include "ui/ProgressBar.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+// The elapsed counter's bar spans a million seconds once a dump is under way.
+constexpr float kElapsedCounterMax = 1000000;
+
 // The counter as a 32-bit integer; nothing for a value no tick could have left.
 std::optional<qint32> toInt32(float value)
 {
@@ -30,9 +34,10 @@ std::optional<qint32> toInt32(float value)
 
 } // namespace
 
-Form2::Form2(QWidget* parent)
+Form2::Form2(DumpState& state, QWidget* parent)
     : QWidget(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_state(state)
 {
     setWindowTitle(QStringLiteral("Connection"));
     // The main window's font: at the toolkit's default "Time elapsed : " runs over the
@@ -81,33 +86,89 @@ Form2::Form2(QWidget* parent)
     Accessibility::hide(Label3);
 
     connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+
+    // A window made while a dump runs shows where it stands.
+    positionChanged();
+    imageSizeChanged();
+    elapsedChanged();
+    statusChanged();
+    errorTextChanged();
+    if (m_state.clockRunning())
+        clockStarted();
+    if (m_state.isShown())
+        shown();
+    m_state.addView(*this);
+}
+
+Form2::~Form2()
+{
+    m_state.removeView(*this);
 }
 
 void Form2::Timer1_Timer()
 {
-    ProgressBar2->setValue(ProgressBar2->Value() + 1);
-    const std::optional<qint32> c = toInt32(ProgressBar2->Value());
+    m_state.setElapsed(m_state.elapsed() + 1);
+    const std::optional<qint32> c = toInt32(m_state.elapsed());
 
-    Label2->setText(Clock::positionText(ProgressBar1->Value(), ProgressBar1->Max()));
+    const float position = m_state.position();
+    const float imageSize = m_state.imageSize();
+    Label2->setText(ProgressTexts::positionText(position, imageSize));
 
     const std::optional<qint32> t =
         c && *c < std::numeric_limits<qint32>::max() ? std::optional(*c + 1) : std::nullopt;
 
     const QLocale locale;
-    const auto elapsed = t ? Clock::split(*t) : std::nullopt;
+    const auto elapsed = t ? ProgressTexts::split(*t) : std::nullopt;
     if (elapsed)
-        Label5->setText(Clock::timeText(*elapsed, locale));
+        Label5->setText(ProgressTexts::timeText(*elapsed, locale));
     else
-        Label5->setText(t ? Clock::longElapsedText(*t) : Clock::unknownTime.toString());
+        Label5->setText(t ? ProgressTexts::longElapsedText(*t)
+                          : ProgressTexts::unknownTime.toString());
 
-    const float position = ProgressBar1->Value();
-    const float imageSize = ProgressBar1->Max();
-    const auto r = t ? Clock::remaining(*t, position, imageSize) : std::nullopt;
+    const auto r = t ? ProgressTexts::remaining(*t, position, imageSize) : std::nullopt;
 
-    const auto toGo = r ? Clock::split(*r) : std::nullopt;
+    const auto toGo = r ? ProgressTexts::split(*r) : std::nullopt;
 
-    Label4->setText(QStringLiteral("Time to go : ") +
-                    (toGo ? Clock::timeText(*toGo, locale) : Clock::unknownTime.toString()));
+    Label4->setText(
+        QStringLiteral("Time to go : ") +
+        (toGo ? ProgressTexts::timeText(*toGo, locale) : ProgressTexts::unknownTime.toString()));
+}
+
+void Form2::positionChanged()
+{
+    ProgressBar1->setValue(m_state.position());
+}
+
+void Form2::imageSizeChanged()
+{
+    ProgressBar1->setMax(m_state.imageSize());
+}
+
+void Form2::elapsedChanged()
+{
+    ProgressBar2->setValue(m_state.elapsed());
+}
+
+void Form2::statusChanged()
+{
+    Label1->setText(m_state.status());
+}
+
+void Form2::errorTextChanged()
+{
+    ErrorText->setText(m_state.errorText());
+}
+
+void Form2::clockStarted()
+{
+    if (!Timer1->isActive()) // restarting would reset its one-second rhythm
+        Timer1->start();
+}
+
+void Form2::shown()
+{
+    ProgressBar2->setMax(kElapsedCounterMax);
+    show();
 }
 
 void Form2::Form_Terminate()

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "dump/DumpState.h"
+
 #include <QWidget>
 
 class QLabel;
 class QTimer;
 class ProgressBar;
 
-// The progress window. Its parts hold the dump's progress state; its clock turns
-// that state into position, elapsed time and time to go once a second.
-class Form2 final : public QWidget
+// The progress window: it shows a dump's state in its parts as the state changes, and
+// its clock counts the state's elapsed seconds and shows position, elapsed time and
+// time to go once a second.
+class Form2 final : public QWidget, private DumpStateView
 {
     Q_OBJECT
 
 public:
-    explicit Form2(QWidget* parent = nullptr);
+    explicit Form2(DumpState& state, QWidget* parent = nullptr);
+    ~Form2() override;
 
     ProgressBar* ProgressBar2 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -33,4 +37,15 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void positionChanged() override;
+    void imageSizeChanged() override;
+    void elapsedChanged() override;
+    void statusChanged() override;
+    void errorTextChanged() override;
+    void clockStarted() override;
+    void shown() override;
+
+    DumpState& m_state;
 };

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "dump/DumpDriver.h"
+#include "dump/DumpState.h"
 #include "files/TargetSelection.h"
 #include "platform/ProgramResources.h"
 #include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
-#include "ui/Form2Progress.h"
+#include "ui/Form2Loader.h"
 #include "ui/StopQuestion.h"
 
+class Form2;
 class Prompts;
 
 // The windowed program: both windows, the serial control, the numbered files and
@@ -15,11 +17,12 @@ class Prompts;
 class GuiProgram final
 {
 public:
-    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, LinkSettings settings = {},
+    GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, DumpTimings timings = {},
                DesktopPresence::Settings desktop = {});
 
     Form1& form1() { return m_form1; }
-    Form2Progress& form2() { return m_form2; }
+    Form2& form2() { return m_form2.form(); }
+    DumpState& dumpState() { return m_dumpState; }
     SerialControl& MSComm1() { return m_resources.port; }
     BinaryFiles& files() { return m_resources.files; }
     ProgramEnd& programEnd() { return m_resources.programEnd; }
@@ -28,15 +31,18 @@ public:
     StopQuestion& stopQuestion() { return m_stopQuestion; }
 
 private:
+    std::unique_ptr<Form2> makeForm2();
+
     ProgramResources m_resources;
+    DumpState m_dumpState;
     // The progress window belongs to the main window (it stays above it and comes to
     // the front with it), so it is torn down first: its owner here deletes it before
     // the main window would.
     Form1 m_form1;
-    Form2Progress m_form2;
+    Form2Loader m_form2;
     TargetSelection m_targetSelection;
     DumpDriver m_driver;
     DumpResult m_lastDump;
-    StopQuestion m_stopQuestion{m_form2, m_resources.programEnd};
+    StopQuestion m_stopQuestion{m_dumpState, m_resources.programEnd};
     DesktopPresence m_desktop;
 };

@@ -1,6 +1,6 @@
 #include "ui/StopQuestion.h"
 
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "platform/ProgramEnd.h"
 
 #include <QEvent>
@@ -24,8 +24,8 @@ QString questionText(float position, float imageSize)
 
 } // namespace
 
-StopQuestion::StopQuestion(const ProgressState& progress, ProgramEnd& programEnd)
-    : m_progress(progress), m_programEnd(programEnd)
+StopQuestion::StopQuestion(const DumpState& dumpState, ProgramEnd& programEnd)
+    : m_dumpState(dumpState), m_programEnd(programEnd)
 {
 }
 
@@ -70,7 +70,7 @@ void StopQuestion::ask(QWidget& window)
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Stop the dump?"),
-                                questionText(m_progress.position(), m_progress.imageSize()),
+                                questionText(m_dumpState.position(), m_dumpState.imageSize()),
                                 QMessageBox::NoButton, &window);
     box->setObjectName(QStringLiteral("stopQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class ProgramEnd;
-class ProgressState;
+class DumpState;
 class QWidget;
 
 // A close of either window once blocks flow would throw the transfer away: the
@@ -20,7 +20,7 @@ class StopQuestion final : public QObject, public DumpWatcher
     Q_OBJECT
 
 public:
-    StopQuestion(const ProgressState& progress, ProgramEnd& programEnd);
+    StopQuestion(const DumpState& dumpState, ProgramEnd& programEnd);
     ~StopQuestion() override;
 
     void watch(QWidget& window); // its closes are asked about while blocks flow
@@ -36,7 +36,7 @@ protected:
 private:
     void ask(QWidget& window);
 
-    const ProgressState& m_progress;
+    const DumpState& m_dumpState;
     ProgramEnd& m_programEnd;
     bool m_blocksFlowing = false;
     QPointer<QMessageBox> m_box;

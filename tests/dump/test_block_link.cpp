@@ -28,7 +28,7 @@ struct Exchange
         harness.port.setSettings(QStringLiteral("9600,N,8,1"));
         harness.port.setPortOpen(true);
         harness.port.setInputLen(1);
-        harness.progress.setImageSize(static_cast<float>(image.size()));
+        harness.state.setImageSize(static_cast<float>(image.size()));
         harness.settings.replyTimeout = std::chrono::milliseconds(300);
         harness.settings.blockTimeout = std::chrono::milliseconds(300);
         return true;
@@ -37,8 +37,7 @@ struct Exchange
     // Runs exchanges until the last block or a failure.
     BlockOutcome runToEnd(int limit = 50)
     {
-        BlockLink link(harness.port, harness.files, harness.progress, harness.pump,
-                       harness.settings);
+        BlockLink link(harness.port, harness.files, harness.state, harness.pump, harness.settings);
         for (int i = 0; i < limit; ++i) {
             outcomes.push_back(link.exchange(connected));
             if (outcomes.back() == BlockOutcome::AcceptedLast ||
@@ -51,7 +50,7 @@ struct Exchange
     QByteArray workFile()
     {
         harness.files.closeAll();
-        return TestFiles::read(harness.choices.work);
+        return TestFiles::read(harness.work);
     }
 };
 
@@ -106,13 +105,13 @@ private Q_SLOTS:
 
         QCOMPARE(exchange.runToEnd(), BlockOutcome::AcceptedLast);
         QVERIFY(exchange.connected);
-        QVERIFY(exchange.harness.progress.clockOn());
-        QCOMPARE(exchange.harness.progress.status(), QStringLiteral("Connected..."));
+        QVERIFY(exchange.harness.state.clockRunning());
+        QCOMPARE(exchange.harness.state.status(), QStringLiteral("Connected..."));
         QCOMPARE(
             std::count(exchange.outcomes.begin(), exchange.outcomes.end(), BlockOutcome::Rejected),
             rejects);
         // The last block leaves the position at 7 x (blocks - 1).
-        QCOMPARE(exchange.harness.progress.position(), 14.0f);
+        QCOMPARE(exchange.harness.state.position(), 14.0f);
         QCOMPARE(exchange.workFile(), packImage(kImage));
     }
 
@@ -167,14 +166,14 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.rejectAnyway = {1};
         QVERIFY(exchange.start(options));
-        BlockLink link(exchange.harness.port, exchange.harness.files, exchange.harness.progress,
+        BlockLink link(exchange.harness.port, exchange.harness.files, exchange.harness.state,
                        exchange.harness.pump, exchange.harness.settings);
         QCOMPARE(link.exchange(exchange.connected), BlockOutcome::Rejected);
         QVERIFY(exchange.connected);
-        QCOMPARE(exchange.harness.progress.position(), 0.0f);
+        QCOMPARE(exchange.harness.state.position(), 0.0f);
         QCOMPARE(exchange.harness.files.length(1), 0);
         QCOMPARE(link.exchange(exchange.connected), BlockOutcome::AcceptedMore);
-        QCOMPARE(exchange.harness.progress.position(), 7.0f);
+        QCOMPARE(exchange.harness.state.position(), 7.0f);
     }
 
     void payloadsHeldInMemoryReachTheWorkFileOnceTheLinkFallsQuiet()
@@ -187,8 +186,7 @@ private Q_SLOTS:
         exchange.harness.settings.payloadsHeldAtMost = std::chrono::hours(1);
         // Looked at from outside while the link still waits for the sixth block.
         QByteArray duringTheWait;
-        QTimer::singleShot(1000,
-                           [&] { duringTheWait = TestFiles::read(exchange.harness.choices.work); });
+        QTimer::singleShot(1000, [&] { duringTheWait = TestFiles::read(exchange.harness.work); });
         QCOMPARE(exchange.runToEnd(), BlockOutcome::Failed);
         QCOMPARE(duringTheWait, packImage(makeTestImage(7 * 40)).first(5 * 8));
     }
@@ -220,8 +218,8 @@ private Q_SLOTS:
         options.silenceAfter = silenceAfter;
         QVERIFY(exchange.start(options));
         QCOMPARE(exchange.runToEnd(), BlockOutcome::Failed);
-        QCOMPARE(exchange.harness.progress.errorText(), text);
-        QCOMPARE(exchange.harness.progress.position(), 7.0f);
+        QCOMPARE(exchange.harness.state.errorText(), text);
+        QCOMPARE(exchange.harness.state.position(), 7.0f);
         QCOMPARE(exchange.workFile(), packImage(kImage).first(8)); // block 1 only
     }
 

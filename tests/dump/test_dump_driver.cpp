@@ -66,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(errorBox(dump.prompts, text));
         QVERIFY(!dump.port.portOpen());
         QVERIFY(!dump.files.isOpen(1));
-        QVERIFY(!dump.progress.shown());
+        QVERIFY(!dump.state.isShown());
         QCOMPARE(dump.quitCode, -1);
     }
 
@@ -74,9 +74,9 @@ private Q_SLOTS:
     {
         DumpHarness dump;
         dump.choose(QStringLiteral("/dev/null"), SizeChoice::RomV1);
-        dump.choices.target = dump.choices.work;
+        dump.choices.target = dump.work;
         QCOMPARE(dump.run().end, DumpResult::End::Refused);
-        QVERIFY(TestFiles::exists(dump.choices.work));
+        QVERIFY(TestFiles::exists(dump.work));
         QVERIFY(!dump.port.portOpen());
     }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         options.image = makeTestImage(kOneMegabyte);
         options.wrongReplyAt = 3;
         QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
-        dump.progress.setPosition(500000); // left over from an earlier dump
+        dump.state.setPosition(500000); // left over from an earlier dump
 
         const DumpResult result = dump.run();
         QCOMPARE(result.end, DumpResult::End::TransferFailed);
@@ -107,8 +107,8 @@ private Q_SLOTS:
         QCOMPARE(dump.quitCode, 1);
         QVERIFY(!dump.port.portOpen());
         QVERIFY(!dump.files.isOpen(1));
-        QCOMPARE(dump.progress.position(), 14.0f); // counted from 0, not from 500000
-        QCOMPARE(TestFiles::read(dump.choices.work), packImage(options.image).first(16));
+        QCOMPARE(dump.state.position(), 14.0f); // counted from 0, not from 500000
+        QCOMPARE(TestFiles::read(dump.work), packImage(options.image).first(16));
     }
 
     void payloadsThatCannotBeWrittenAtTheEndAreReportedBesideTheFailure()
@@ -132,11 +132,10 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(QStringLiteral("The device on ")) &&
                      text.contains(QStringLiteral("hung up or was unplugged.\nThe last blocks "
                                                   "could not be written to the work file ")) &&
-                     text.contains(dump.choices.work) &&
-                     text.endsWith(QStringLiteral("File too large")),
+                     text.contains(dump.work) && text.endsWith(QStringLiteral("File too large")),
                  qPrintable(text));
         QVERIFY(!dump.files.isOpen(1));
-        QCOMPARE(TestFiles::read(dump.choices.work).size(), kFileSizeLimit);
+        QCOMPARE(TestFiles::read(dump.work).size(), kFileSizeLimit);
     }
 
     void endlessRejectsGiveUpAndReleaseThePort()
@@ -164,14 +163,14 @@ private Q_SLOTS:
         options.wrongReplyAt = 1;
         QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         DumpDriver driver({dump.port, dump.files, dump.prompts, dump.pump, dump.programEnd,
-                           dump.progress, dump.choices},
+                           dump.state, dump.choices},
                           dump.settings);
         std::optional<DumpResult> nested;
         dump.prompts.setOnBox([&](const ScriptedPrompts::Box&) {
             QVERIFY(dump.choices.running);
-            nested = driver.Command1_Click();
+            nested = driver.dump();
         });
-        driver.Command1_Click();
+        driver.dump();
         QVERIFY(nested);
         QCOMPARE(nested->end, DumpResult::End::Busy);
         QVERIFY(!dump.choices.running);
@@ -191,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(dump.prompts.boxes().isEmpty());
         QVERIFY(!dump.port.portOpen());
         QVERIFY(!dump.files.isOpen(1));
-        QCOMPARE(TestFiles::read(dump.choices.work), packImage(options.image).first(16));
+        QCOMPARE(TestFiles::read(dump.work), packImage(options.image).first(16));
     }
 
     void aWholeDumpGivesTheImage_data()
@@ -222,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(dump.startCalculator(options, SizeChoice::RomV1));
         TestFiles::write(dump.choices.target, "an earlier, different file");
         if (workGone)
-            QVERIFY(QFile::remove(dump.choices.work)); // the open work file lives on unnamed
+            QVERIFY(QFile::remove(dump.work)); // the open work file lives on unnamed
         // A whole dump takes seconds on any of these; a link that paces itself wrongly
         // takes many minutes, and is stopped.
         bool stalled = false;

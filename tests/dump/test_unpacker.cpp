@@ -1,5 +1,5 @@
 #include "dump/DumpFailure.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "dump/SevenBit.h"
 #include "dump/Unpacker.h"
 #include "platform/BinaryFiles.h"
@@ -32,17 +32,17 @@ struct Unpacking
     QString work = dir.filePath(QStringLiteral("ti92.tmp"));
     ProgramResources program{nullptr};
     BinaryFiles& files = program.files;
-    PlainProgress progress;
-    Unpacker unpacker{files, progress, program.pump};
+    DumpState state;
+    Unpacker unpacker{files, state, program.pump};
     bool connected = true;
 
     Unpacking(qint64 imageSize, const QByteArray& workBytes)
     {
         TestFiles::write(work, workBytes);
         files.open(1, work);
-        progress.setImageSize(static_cast<float>(imageSize));
-        progress.setPosition(static_cast<float>(imageSize - 1));
-        progress.setElapsed(41);
+        state.setImageSize(static_cast<float>(imageSize));
+        state.setPosition(static_cast<float>(imageSize - 1));
+        state.setElapsed(41);
     }
 
     QStringList folder() const { return QDir(dir.path()).entryList(QDir::Files); }
@@ -76,9 +76,9 @@ private Q_SLOTS:
 
         run.unpacker.unpack(run.target, run.connected);
         QVERIFY(!run.connected);
-        QCOMPARE(run.progress.status(), QStringLiteral("Converting..."));
-        QCOMPARE(run.progress.elapsed(), 0.0f);
-        QCOMPARE(run.progress.position(), static_cast<float>(size));
+        QCOMPARE(run.state.status(), QStringLiteral("Converting..."));
+        QCOMPARE(run.state.elapsed(), 0.0f);
+        QCOMPARE(run.state.position(), static_cast<float>(size));
         run.unpacker.complete(run.work);
 
         QByteArray expected(size, Qt::Uninitialized);
@@ -101,7 +101,7 @@ private Q_SLOTS:
             QCOMPARE(failure.description(), PlatformFailure::overflow().description());
         }
         QVERIFY(run.connected);
-        QCOMPARE(run.progress.position(), 2.0f);
+        QCOMPARE(run.state.position(), 2.0f);
         run.program.programEnd.end(1); // what the failure report does next
         QCOMPARE(TestFiles::read(run.target), QByteArray("earlier image"));
         QCOMPARE(TestFiles::read(run.work), work);
@@ -111,8 +111,14 @@ private Q_SLOTS:
     void aShortWorkFileFailsBeforeWriting()
     {
         Unpacking run(kOneMegabyte, workFile(1198372)); // one byte short of what is read
-        QVERIFY_THROWS_EXCEPTION(DumpFailure, run.unpacker.unpack(run.target, run.connected));
-        QVERIFY(run.progress.errorText().contains(QStringLiteral("1198373")));
+        QString failureText;
+        try {
+            run.unpacker.unpack(run.target, run.connected);
+            QFAIL("no failure");
+        } catch (const DumpFailure& failure) {
+            failureText = failure.text;
+        }
+        QVERIFY(failureText.contains(QStringLiteral("1198373")));
         QVERIFY(!run.files.isOpen(2));
         QVERIFY(!TestFiles::exists(run.target));
         QCOMPARE(run.folder(), QStringList{QStringLiteral("ti92.tmp")});

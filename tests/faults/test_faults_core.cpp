@@ -23,7 +23,7 @@ struct Row
 {
     Setup setup = Setup::None;
     SimulatorOptions calculator{};
-    std::chrono::milliseconds blockTimeout = LinkSettings{}.blockTimeout;
+    std::chrono::milliseconds blockTimeout = DumpTimings{}.blockTimeout;
     int interruptAfter = 0; // the program is ended, as by Ctrl-C, after this many accepted blocks
     DumpResult::End end = DumpResult::End::TransferFailed;
     // The "Error !" box's text ({target} filled in); of a platform failure a part of it.

@@ -169,14 +169,14 @@ private Q_SLOTS:
     void numbersInUse()
     {
         BinaryFiles files;
-        QCOMPARE(files.freeFile(), 1);
+        QVERIFY(!files.isOpen(1));
         files.open(1, path(QStringLiteral("one")));
-        QCOMPARE(files.freeFile(), 2);
+        QVERIFY(files.isOpen(1) && !files.isOpen(2));
         files.open(2, path(QStringLiteral("two")));
-        QCOMPARE(files.freeFile(), 3);
+        QVERIFY(files.isOpen(2));
         QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.open(1, path(QStringLiteral("three"))));
         files.close(1);
-        QCOMPARE(files.freeFile(), 1);
+        QVERIFY(!files.isOpen(1) && files.isOpen(2));
         files.close(1); // closing a closed number does nothing
     }
 

@@ -2,7 +2,7 @@
 
 #include "dump/DumpChoices.h"
 #include "dump/DumpDriver.h"
-#include "dump/ProgressState.h"
+#include "dump/DumpState.h"
 #include "files/WorkFile.h"
 #include "platform/ProgramResources.h"
 #include "simulator/CalculatorSimulator.h"
@@ -17,13 +17,11 @@ public:
     PortChoice port;
     SizeChoice size = SizeChoice::None;
     QString target;
-    QString work;
     bool running = false;
 
     PortChoice portChoice() const override { return port; }
     SizeChoice sizeChoice() const override { return size; }
     QString targetName() const override { return target; }
-    QString workFileName() const override { return work; }
     void setDumpRunning(bool isRunning) override { running = isRunning; }
 };
 
@@ -38,9 +36,10 @@ struct DumpHarness
     EventPump& pump = program.pump;
     int quitCode = -1; // what the program's end was given
     ScriptedPrompts prompts;
-    PlainProgress progress;
+    DumpState state;
     PlainChoices choices;
-    LinkSettings settings;
+    QString work; // the chosen target's work file
+    DumpTimings settings;
     std::unique_ptr<CalculatorSimulator> calculator;
 
     // Chooses device, size and target, and opens the work file as the window would.
@@ -49,8 +48,9 @@ struct DumpHarness
         choices.port = PortChoice::device(device);
         choices.size = size;
         choices.target = dir.filePath(QStringLiteral("ti92.rom"));
-        choices.work = dir.filePath(QStringLiteral("ti92.tmp"));
-        openWorkFile(files, choices.work);
+        work = dir.filePath(QStringLiteral("ti92.tmp"));
+        state.setWorkFileName(work);
+        openWorkFile(files, work);
     }
 
     bool startCalculator(SimulatorOptions options, SizeChoice size)
@@ -64,7 +64,7 @@ struct DumpHarness
 
     DumpResult run()
     {
-        DumpDriver driver({port, files, prompts, pump, programEnd, progress, choices}, settings);
-        return driver.Command1_Click();
+        DumpDriver driver({port, files, prompts, pump, programEnd, state, choices}, settings);
+        return driver.dump();
     }
 };

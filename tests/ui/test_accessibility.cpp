@@ -93,7 +93,8 @@ void TestAccessibility::captionNames()
 void TestAccessibility::windowsAreFrames()
 {
     Form1 form1;
-    Form2 form2(&form1);
+    DumpState state;
+    Form2 form2(state, &form1);
     QCOMPARE(interfaceOf(&form1)->role(), QAccessible::Window);
     QCOMPARE(interfaceOf(&form1)->text(QAccessible::Name),
              QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
@@ -135,7 +136,8 @@ void TestAccessibility::inputsAreNamedAndLabelledByTheirCaptions()
 
 void TestAccessibility::progressWindowHidesItsStateHolders()
 {
-    Form2 form;
+    DumpState state;
+    Form2 form(state);
     form.ErrorText->setText(QStringLiteral("Please choose a ROM size."));
     const QObjectList inTree = childrenInTree(form);
     QCOMPARE(inTree,
@@ -147,7 +149,8 @@ void TestAccessibility::progressWindowHidesItsStateHolders()
 
 void TestAccessibility::progressBarReadsAsAPercentageAsTheDumpAdvances()
 {
-    Form2 form;
+    DumpState state;
+    Form2 form(state);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ProgressBar* bar = form.ProgressBar1;
@@ -174,9 +177,10 @@ void TestAccessibility::progressBarReadsAsAPercentageAsTheDumpAdvances()
 
 void TestAccessibility::elapsedTimeIsReadWithItsCaption()
 {
-    Form2 form;
-    form.ProgressBar1->setMax(1048576);
-    form.ProgressBar1->setValue(700);
+    DumpState state;
+    Form2 form(state);
+    state.setImageSize(1048576);
+    state.setPosition(700);
     form.Timer1_Timer();
     QAccessibleInterface* elapsed = interfaceOf(form.Label5);
     QCOMPARE(elapsed->role(), QAccessible::StaticText);

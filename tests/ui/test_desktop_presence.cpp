@@ -23,7 +23,7 @@ namespace {
 
 struct Gui
 {
-    explicit Gui(DesktopPresence::Settings desktop = {}, LinkSettings link = {})
+    explicit Gui(DesktopPresence::Settings desktop = {}, DumpTimings link = {})
         : program(
               prompts, [this](int code) { quitCode = code; }, link, desktop)
     {
@@ -196,7 +196,7 @@ private Q_SLOTS:
         SimulatorOptions options;
         options.image = makeTestImage(1048576);
         options.silenceAfter = 3000;
-        LinkSettings link;
+        DumpTimings link;
         link.blockTimeout = std::chrono::milliseconds(1500);
         Gui gui({}, link);
         const QStringList midway = dump(gui, options, LookingAt::Elsewhere);

@@ -352,7 +352,7 @@ void TestForm1::typingANameRunsNoText1ClickAMouseClickDoes()
 {
     Form1 form;
     int clicks = 0;
-    form.setHandlers({}, [&clicks] { ++clicks; }, {});
+    form.setHandlers({}, [&clicks] { ++clicks; });
     QVERIFY(showActive(form));
 
     for (int press = 0; press < 3; ++press)
@@ -393,7 +393,7 @@ void TestForm1::keysThatChooseTheTarget()
     QFETCH(QString, text);
     Form1 form;
     int ran = 0;
-    form.setHandlers({}, [&ran] { ++ran; }, {});
+    form.setHandlers({}, [&ran] { ++ran; });
     QVERIFY(showActive(form));
     form.Text1->setFocus();
     QTest::keyClicks(form.Text1, typed);
@@ -474,7 +474,7 @@ void TestForm1::theProgressWindowBelongsToTheMainWindow()
     Form1& form1 = program->form1();
     form1.show();
     program->form2().show();
-    Form2& form2 = program->form2().form();
+    Form2& form2 = program->form2();
     QVERIFY(QTest::qWaitForWindowExposed(&form2));
 
     // A tool window of the main window: it stays above it and comes to the front with it.

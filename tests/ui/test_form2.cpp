@@ -1,6 +1,6 @@
 #include "ui/Form1.h"
 #include "ui/Form2.h"
-#include "ui/Form2Progress.h"
+#include "ui/Form2Loader.h"
 #include "ui/ProgressBar.h"
 #include "ui/Twips.h"
 
@@ -66,7 +66,8 @@ private Q_SLOTS:
 
     void window()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), u"Connection");
@@ -83,7 +84,8 @@ private Q_SLOTS:
 
     void creationOrder()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         QCOMPARE(form.children(), members(form));
     }
 
@@ -101,7 +103,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QRect, twips);
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         auto* widget = qobject_cast<QWidget*>(part(form, name));
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), pixels(twips, widget->logicalDpiY()));
@@ -110,7 +113,8 @@ private Q_SLOTS:
 
     void loadValues()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         for (ProgressBar* bar : {form.ProgressBar1, form.ProgressBar2}) {
             QCOMPARE(bar->Min(), 0.f);
             QCOMPARE(bar->Max(), 100.f);
@@ -174,11 +178,12 @@ private Q_SLOTS:
         QFETCH(QString, label2);
         QFETCH(QString, label5);
         QFETCH(QString, label4);
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         form.ProgressBar2->setMax(1000000);
-        form.ProgressBar2->setValue(counter);
-        form.ProgressBar1->setMax(imageSize);
-        form.ProgressBar1->setValue(position);
+        state.setElapsed(counter);
+        state.setImageSize(imageSize);
+        state.setPosition(position);
 
         form.Timer1_Timer();
 
@@ -192,27 +197,57 @@ private Q_SLOTS:
 
     void clockTicksRunTheHandler()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         QVERIFY(QMetaObject::invokeMethod(form.Timer1, "timeout"));
         QCOMPARE(form.ProgressBar2->Value(), 1.f);
     }
 
     void enablingARunningClockKeepsItsRhythm()
     {
-        Form2Progress parts([] { return std::make_unique<Form2>(); });
-        parts.enableClock();
-        QTimer* clock = parts.form().Timer1;
+        DumpState state;
+        Form2 form(state);
+        state.startClock();
+        QTimer* clock = form.Timer1;
         QVERIFY(clock->isActive());
         // A restart would put the next tick a whole second (less 5 % coarse slack) away.
         QThread::msleep(200);
-        parts.enableClock();
+        state.startClock();
         QVERIFY(clock->isActive());
         QVERIFY(clock->remainingTime() < 900);
     }
 
+    void theWindowIsMadeHiddenAtTheFirstChangeAndFollowsTheState()
+    {
+        DumpState state;
+        int made = 0;
+        Form2Loader loader(state, [&] {
+            ++made;
+            return std::make_unique<Form2>(state);
+        });
+        QCOMPARE(made, 0);
+        state.setErrorText(QStringLiteral("Please choose a ROM size."));
+        QCOMPARE(made, 1);
+        Form2& form = loader.form();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.ErrorText->text(), QStringLiteral("Please choose a ROM size."));
+
+        state.setImageSize(1048576);
+        state.setPosition(700);
+        state.setStatus(QStringLiteral("Connected..."));
+        state.show();
+        QCOMPARE(made, 1);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.ProgressBar1->Value(), 700.f);
+        QCOMPARE(form.ProgressBar1->Max(), 1048576.f);
+        QCOMPARE(form.ProgressBar2->Max(), 1000000.f);
+        QCOMPARE(form.Label1->text(), QStringLiteral("Connected..."));
+    }
+
     void theDrawnBarTrailsByLessThanAPixelAndReachesItsEnds()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         form.show();
         ProgressBar& bar = *form.ProgressBar1;
         const float size = 2097152;
@@ -231,7 +266,8 @@ private Q_SLOTS:
 
     void theBarOnScreenFollowsBlockByBlock()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ProgressBar& bar = *form.ProgressBar1;
@@ -263,7 +299,8 @@ private Q_SLOTS:
 
     void closingEndsTheProgram()
     {
-        Form2 form;
+        DumpState state;
+        Form2 form(state);
         form.show();
         QSignalSpy terminated(&form, &Form2::terminated);
         QVERIFY(form.close());

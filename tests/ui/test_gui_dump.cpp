@@ -118,7 +118,7 @@ private Q_SLOTS:
         // What the progress window shows a few ticks into the transfer.
         QStringList shown;
         QTimer::singleShot(3500, [&] {
-            const Form2& form = gui.program.form2().form();
+            const Form2& form = gui.program.form2();
             shown = {form.Label1->text(), form.Label2->text(), form.Label5->text(),
                      form.Label4->text()};
         });
@@ -153,7 +153,7 @@ private Q_SLOTS:
                      .match(shown[3])
                      .hasMatch(),
                  qPrintable(shown[3]));
-        Form2& progress = gui.program.form2().form();
+        Form2& progress = gui.program.form2();
         QVERIFY(progress.isVisible());
         QCOMPARE(progress.Label1->text(), QStringLiteral("Converting..."));
         QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(calculator.ptyPath());
         QWidget* closed =
-            mainWindow ? static_cast<QWidget*>(&gui.program.form1()) : &gui.program.form2().form();
+            mainWindow ? static_cast<QWidget*>(&gui.program.form1()) : &gui.program.form2();
 
         QPointer<QMessageBox> question;
         bool stillShown = false;
@@ -278,7 +278,7 @@ private Q_SLOTS:
         gui.choose(far.path());
         QTimer::singleShot(300, [&] {
             QVERIFY(gui.program.MSComm1().portOpen());
-            gui.program.form2().form().close();
+            gui.program.form2().close();
         });
 
         QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);

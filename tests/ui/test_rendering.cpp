@@ -161,7 +161,8 @@ void TestRendering::bannerIsPaintedForTheScreen()
 
 void TestRendering::errorTextNeverPaints()
 {
-    Form2 form;
+    DumpState state;
+    Form2 form(state);
     form.Label1->setText(QStringLiteral("Connected..."));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -205,7 +206,8 @@ void TestRendering::framesStayWholeInsideTheirWindows()
 
 void TestRendering::progressBarStaysWholeInsideItsWindow()
 {
-    Form2 form;
+    DumpState state;
+    Form2 form(state);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QImage window = render(form);

@@ -1,4 +1,4 @@
-#include "dump/Clock.h"
+#include "dump/ProgressTexts.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 
@@ -26,7 +26,7 @@ QStringList timeTexts()
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
         for (qint32 t = 0; t <= 35999; ++t)
-            texts.append(Clock::timeText(*Clock::split(t), locale));
+            texts.append(ProgressTexts::timeText(*ProgressTexts::split(t), locale));
     }
     return texts;
 }
@@ -51,17 +51,17 @@ QStringList textsOf(const QString& window, const QString& label)
         QStringList texts;
         for (float size : {1048576.f, 2097152.f}) {
             for (float position : {0.f, 7.f, 999999.f, 1048576.f, size})
-                texts.append(Clock::positionText(qMin(position, size), size));
+                texts.append(ProgressTexts::positionText(qMin(position, size), size));
         }
         return texts;
     }
     if (label == u"Label3")
         return {QStringLiteral("Time elapsed : ")};
-    const QString unknown = Clock::unknownTime.toString();
+    const QString unknown = ProgressTexts::unknownTime.toString();
     if (label == u"Label5") {
         QStringList texts = timeTexts();
         for (qint64 t : kLongElapsed)
-            texts.append(Clock::longElapsedText(t));
+            texts.append(ProgressTexts::longElapsedText(t));
         texts.append(unknown);
         return texts;
     }
@@ -159,7 +159,8 @@ std::unique_ptr<QWidget> makeWindow(const QString& name)
 {
     if (name == u"Form1")
         return std::make_unique<Form1>();
-    return std::make_unique<Form2>();
+    static DumpState state; // outlives every window made here
+    return std::make_unique<Form2>(state);
 }
 
 } // namespace

@@ -175,11 +175,10 @@ int main(int argc, char* argv[])
         {QStringLiteral("transfer-12h.png"), QStringLiteral("Connected..."), 811741, 1519, hours12},
         {QStringLiteral("converting.png"), QStringLiteral("Converting..."), 1398101, 3, hours24},
     };
-    ProgressState& progress = program.form2();
+    DumpState& progress = program.dumpState();
     progress.setImageSize(2097152);
-    progress.setElapsedMax(1000000);
     progress.show();
-    Form2& form2 = program.form2().form();
+    Form2& form2 = program.form2();
     besideMain(form1, form2);
     for (const Shot& shot : shots) {
         if (!variant.isEmpty() && shot.file != QLatin1String("transfer.png"))

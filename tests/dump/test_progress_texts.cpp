@@ -1,10 +1,10 @@
-#include "dump/Clock.h"
+#include "dump/ProgressTexts.h"
 
 #include <QTest>
 
 #include <limits>
 
-using namespace Clock;
+using namespace ProgressTexts;
 
 namespace {
 
@@ -18,7 +18,7 @@ QString shown(std::optional<Parts> parts)
 
 } // namespace
 
-class TestClock final : public QObject
+class TestProgressTexts final : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ private Q_SLOTS:
     {
         QFETCH(qint32, t);
         QFETCH(QString, parts);
-        QCOMPARE(shown(Clock::split(t)), parts);
+        QCOMPARE(shown(ProgressTexts::split(t)), parts);
     }
 
     void remaining_data()
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(float, position);
         QFETCH(float, imageSize);
         QFETCH(std::optional<qint32>, r);
-        QCOMPARE(Clock::remaining(t, position, imageSize), r);
+        QCOMPARE(ProgressTexts::remaining(t, position, imageSize), r);
     }
 
     void timeText_data()
@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         QFETCH(QLocale, locale);
         QFETCH(QString, text);
-        QCOMPARE(Clock::timeText({0, 49, 53}, locale), text);
+        QCOMPARE(ProgressTexts::timeText({0, 49, 53}, locale), text);
     }
 
     void longElapsedText_data()
@@ -107,11 +107,11 @@ private Q_SLOTS:
     {
         QFETCH(qint64, t);
         QFETCH(QString, text);
-        QCOMPARE(Clock::longElapsedText(t), text);
+        QCOMPARE(ProgressTexts::longElapsedText(t), text);
     }
 
-    void positionText() { QCOMPARE(Clock::positionText(700, 2097152), u"700/2097152"); }
+    void positionText() { QCOMPARE(ProgressTexts::positionText(700, 2097152), u"700/2097152"); }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
-#include "test_clock.moc"
+QTEST_GUILESS_MAIN(TestProgressTexts)
+#include "test_progress_texts.moc"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 // Time limits and pacing of the block exchange.
-struct LinkSettings
+struct DumpTimings
 {
     // The calculator answers a checksum within milliseconds, a USB adapter adds up to
     // ~16 ms; a few seconds of silence mean the link is gone.

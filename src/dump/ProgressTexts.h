@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// The progress clock's arithmetic: elapsed and remaining seconds split into 16-bit
-// hours, minutes and seconds and written as a time of day in the regional format.
-namespace Clock {
+// The texts of a dump's progress and the clock arithmetic behind them: elapsed and
+// remaining seconds split into 16-bit hours, minutes and seconds and written as a time
+// of day in the regional format; the position as digits.
+namespace ProgressTexts {
 
 struct Parts
 {
@@ -41,4 +42,4 @@ inline constexpr QStringView unknownTime = u"--:--:--";
 // Position and image size as plain digits, for example 700/1048576.
 QString positionText(float position, float imageSize);
 
-} // namespace Clock
+} // namespace ProgressTexts

@@ -1,11 +1,11 @@
-#include "dump/Clock.h"
+#include "dump/ProgressTexts.h"
 
 #include <QTime>
 
 #include <cmath>
 #include <limits>
 
-namespace Clock {
+namespace ProgressTexts {
 
 namespace {
 
@@ -117,4 +117,4 @@ QString positionText(float position, float imageSize)
     return numberText(position) + u'/' + numberText(imageSize);
 }
 
-} // namespace Clock
+} // namespace ProgressTexts

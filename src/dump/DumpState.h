@@ -1,0 +1,83 @@
+#pragma once
+
+#include "about/SystemTexts.h"
+
+#include <QString>
+
+#include <vector>
+
+class DumpState;
+
+// Something that shows a dump's state: told of each change as it happens, so what it
+// shows moves at the moments the dump moves.
+class DumpStateView
+{
+public:
+    virtual ~DumpStateView() = default;
+
+    virtual void positionChanged() {}
+    virtual void imageSizeChanged() {}
+    virtual void elapsedChanged() {}
+    virtual void statusChanged() {}
+    virtual void errorTextChanged() {}
+    virtual void clockStarted() {}
+    virtual void shown() {}
+};
+
+// One dump's state, which the dump and the clock read and write and the windows or the
+// terminal show. The numbers are single-precision, as the windows have always shown them:
+// a position or a counter past 2^24 stops where a float stops counting.
+class DumpState final
+{
+public:
+    DumpState() = default;
+    DumpState(const DumpState&) = delete;
+    DumpState& operator=(const DumpState&) = delete;
+
+    // Payload bytes accepted while blocks come in, image bytes written while converting.
+    float position() const { return m_position; }
+    void setPosition(float value);
+    float imageSize() const { return m_imageSize; }
+    void setImageSize(float size);
+
+    // Seconds counted by the clock since the dump, or its conversion, started.
+    float elapsed() const { return m_elapsed; }
+    void setElapsed(float seconds);
+
+    const QString& status() const { return m_status; }
+    void setStatus(const QString& text);
+
+    // What the failure report says when no platform failure is pending; "ErrorText"
+    // until a failure sets it.
+    const QString& errorText() const { return m_errorText; }
+    void setErrorText(const QString& text);
+
+    // The clock runs from the first block header on and is never stopped.
+    bool clockRunning() const { return m_clockRunning; }
+    void startClock();
+
+    // The progress is on show from the set-up of the first dump on.
+    bool isShown() const { return m_shown; }
+    void show();
+
+    // The work file of the chosen target, kept for deleting it once the image is whole.
+    const QString& workFileName() const { return m_workFileName; }
+    void setWorkFileName(const QString& name) { m_workFileName = name; }
+
+    // A view stays until it is taken away; it is told of changes after it was added.
+    void addView(DumpStateView& view);
+    void removeView(DumpStateView& view);
+
+private:
+    template <typename Change> void tell(Change change);
+
+    float m_position = 0;
+    float m_imageSize = 100;
+    float m_elapsed = 0;
+    QString m_status;
+    QString m_errorText = SystemText::errorTextAtLoad();
+    bool m_clockRunning = false;
+    bool m_shown = false;
+    QString m_workFileName;
+    std::vector<DumpStateView*> m_views;
+};
