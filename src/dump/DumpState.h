@@ -15,13 +15,17 @@ class DumpStateView
 public:
     virtual ~DumpStateView() = default;
 
-    virtual void positionChanged() {}
-    virtual void imageSizeChanged() {}
-    virtual void elapsedChanged() {}
-    virtual void statusChanged() {}
-    virtual void errorTextChanged() {}
-    virtual void clockStarted() {}
-    virtual void shown() {}
+    virtual void positionChanged() { changed(); }
+    virtual void imageSizeChanged() { changed(); }
+    virtual void elapsedChanged() { changed(); }
+    virtual void statusChanged() { changed(); }
+    virtual void errorTextChanged() { changed(); }
+    virtual void clockStarted() { changed(); }
+    virtual void shown() { changed(); }
+
+protected:
+    // Any change a view does not follow on its own.
+    virtual void changed() {}
 };
 
 // One dump's state, which the dump and the clock read and write and the windows or the

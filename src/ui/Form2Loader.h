@@ -21,13 +21,7 @@ public:
     Form2& form();
 
 private:
-    void positionChanged() override { form(); }
-    void imageSizeChanged() override { form(); }
-    void elapsedChanged() override { form(); }
-    void statusChanged() override { form(); }
-    void errorTextChanged() override { form(); }
-    void clockStarted() override { form(); }
-    void shown() override { form(); }
+    void changed() override { form(); }
 
     DumpState& m_state;
     Create m_create;
