@@ -232,7 +232,7 @@ def pure_table(result):
     if not pure:
         return []
     return ["", "| Google Benchmark | time per call |", "|---|---|"] + \
-        [row(s["name"], f"{s['time']:.1f} {s['unit']}") for s in pure]
+        [row(s["name"], f"{float(s['time']):.1f} {s['unit']}") for s in pure]
 
 
 def launcher_table(result):
