@@ -39,6 +39,12 @@ LAUNCHER_CPU_GOAL = 0.05  # one task-bar update a second, in % of a core
 
 # A real line: 14 bytes a block (block, checksum, reply) at 960 bytes/s.
 PURE_LINE_MS = 14000 / 960
+LINE_RATE_NOTE = f"""\
+Line rate: blocks per second over each sample (median), the time a block takes, what it
+adds over the baseline on the same line, and the whole dump at that pace (extrapolated
+from the samples) against pure line time: 14 bytes a block at 960 bytes/s, {PURE_LINE_MS:.2f} ms.
+The simulator counts the checksum from the moment it reads it, so its cycle is 13 bytes
+({13000 / 960:.2f} ms) when nothing else holds the bytes back."""
 
 
 def blocks_for(megabytes):
@@ -59,6 +65,11 @@ def met(shown, goal):
     return "yes" if float(shown) <= goal else "**no**"
 
 
+def judged(shown, goal, text, applies=True):
+    """The goal and met cells of a row: empty where the goal does not apply."""
+    return (text, met(shown, goal)) if applies else ("", "")
+
+
 def row(*cells):
     return "| " + " | ".join(cells) + " |"
 
@@ -77,21 +88,15 @@ def header(result):
     started = datetime.strptime(result["started"], "%Y-%m-%dT%H:%M:%SZ")
     commit = result["commit"][:12] + (", modified" if result.get("tree") == "modified" else "")
     loads = [" ".join(f"{v:.2f}" for v in load[when]) for when in ("start", "end")]
-    line = (f"brevin benchmarks, {started:%Y-%m-%d %H:%M} UTC; {machine['cores']} cores, "
+    return [f"brevin benchmarks, {started:%Y-%m-%d %H:%M} UTC; {machine['cores']} cores, "
             f"{machine['cpu']}, kernel {machine['kernel']}, Qt {machine['qt']}; commit {commit}; "
-            f"load average {loads[0]} before, {loads[1]} after")
-    if "transcribed" in result:
-        line += f" ({result['transcribed']})"
-    return [line, ""]
+            f"load average {loads[0]} before, {loads[1]} after", ""]
 
 
 def dump_rows(result):
     dumps = by(result["samples"], "dump", "who", "size", "pattern")
     limit = result["settings"]["dump_limit_seconds"]
-    keys = []
-    for pattern in result["settings"]["patterns"]:
-        keys.append((1, pattern))
-    keys.append((2, "joined"))
+    keys = [(1, pattern) for pattern in result["settings"]["patterns"]] + [(2, "joined")]
     rows = []
     for size, pattern in keys:
         base = {s["run"]: s["wall_us"] for s in dumps.get(("baseline", size, pattern), [])}
@@ -99,8 +104,8 @@ def dump_rows(result):
             runs = dumps.get((who, size, pattern))
             if not runs:
                 continue
-            what = (f"Per block, whole {size} MB dump ({blocks_for(size)} blocks), instant calculator, "
-                    f"{PATTERNS[pattern]}, {counted(len(runs), 'run')}")
+            what = (f"Per block, whole {size} MB dump ({blocks_for(size)} blocks), "
+                    f"instant calculator, {PATTERNS[pattern]}, {counted(len(runs), 'run')}")
             stopped = [s["stopped_at"] for s in runs if "stopped_at" in s]
             if stopped:
                 name += f" (stopped after {limit} s at {stopped[-1]} blocks)"
@@ -111,10 +116,10 @@ def dump_rows(result):
                 continue
             ratios = [s["wall_us"] / base[s["run"]] for s in runs if s["run"] in base]
             ratio = f"{median(ratios):.2f}" if ratios else "–"
-            rows.append(row(what, name,
-                            f"{ratio} × baseline (lower median of the runs' ratios: "
-                            f"{', '.join(f'{r:.2f}' for r in ratios)}); {costs}",
-                            f"≤ {RATIO_GOAL} × baseline", met(ratio, RATIO_GOAL) if ratios else ""))
+            shown = ", ".join(f"{r:.2f}" for r in ratios)
+            result_cell = f"{ratio} × baseline (lower median of the runs' ratios: {shown}); {costs}"
+            goal = judged(ratio, RATIO_GOAL, f"≤ {RATIO_GOAL} × baseline", bool(ratios))
+            rows.append(row(what, name, result_cell, *goal))
     return rows
 
 
@@ -138,21 +143,22 @@ def line_cpu_rows(result):
             above = "" if floor is None else \
                 f", {float(cpu) - floor:+.2f} % above the floor of one sleep a block"
             shown = ", ".join(f"{s['cpu_percent']:.2f}" for s in samples)
-            goal, verdict = ("", "") if who == "baseline" else (f"≤ {LINE_CPU_GOAL:g} %", met(cpu, LINE_CPU_GOAL))
+            goal = judged(cpu, LINE_CPU_GOAL, f"≤ {LINE_CPU_GOAL:g} %", who != "baseline")
             rows.append(row(f"CPU at line rate (960 bytes/s), {LINES[line]}, median of "
                             f"{counted(len(samples), 'sample')} of {seconds} s", name,
                             f"{cpu} % of one core (samples {shown}){above}; "
-                            f"{switches:.2f} context switches a block", goal, verdict))
+                            f"{switches:.2f} context switches a block", *goal))
     floors = by(result["samples"], "floor", "condition")
     for condition, what in FLOORS.items():
         samples = floors.get((condition,))
         if not samples:
             continue
         shown = ", ".join(f"{s['cpu_percent']:.2f}" for s in samples)
-        rows.append(row("CPU of one sleep a block and nothing else (the floor under one wake a block), "
-                        f"{what}, median of {counted(len(samples), 'sample')} of {seconds} s",
-                        "bench_sleep_loop",
-                        f"{floor_percent(result, condition):.2f} % of one core (samples {shown})", "", ""))
+        floor = floor_percent(result, condition)
+        count = counted(len(samples), "sample")
+        rows.append(row("CPU of one sleep a block and nothing else (the floor under one wake a "
+                        f"block), {what}, median of {count} of {seconds} s",
+                        "bench_sleep_loop", f"{floor:.2f} % of one core (samples {shown})", "", ""))
     return rows
 
 
@@ -165,9 +171,10 @@ def other_rows(result):
             continue
         waited = waits[(who,)][-1]
         cpu = f"{waited['cpu_percent']:.2f}"
-        goal, verdict = ("", "") if who == "baseline" else (f"≤ {WAITING_CPU_GOAL:g} %", met(cpu, WAITING_CPU_GOAL))
-        rows.append(row(f"CPU while waiting for the first block (nothing sent, {waited['seconds']} s)",
-                        RECEIVERS[who], f"{cpu} % of one core", goal, verdict))
+        goal = judged(cpu, WAITING_CPU_GOAL, f"≤ {WAITING_CPU_GOAL:g} %", who != "baseline")
+        rows.append(row("CPU while waiting for the first block "
+                        f"(nothing sent, {waited['seconds']} s)",
+                        RECEIVERS[who], f"{cpu} % of one core", *goal))
     unpacks = {how: runs[-1] for (how,), runs in by(samples, "unpack", "how").items()}
     for how, name, digits in (("cli", "brevin-cli --from-work (whole process)", 3),
                               ("headless", "Unpacker in-process, headless", 4),
@@ -179,14 +186,14 @@ def other_rows(result):
             name += f" (median of {unpack['count']})"
         seconds = f"{unpack['seconds']:.{digits}f}"
         rows.append(row("Unpack 2 MB work file → image", name, f"{seconds} s",
-                        f"≤ {UNPACK_SECONDS_GOAL} s", met(seconds, UNPACK_SECONDS_GOAL)))
+                        *judged(seconds, UNPACK_SECONDS_GOAL, f"≤ {UNPACK_SECONDS_GOAL} s")))
     dumps = by(samples, "dump", "who", "size")
     for who, name in RECEIVERS.items():
         if (who, 2) not in dumps:
             continue
         megabytes = f"{max(s['rss_kb'] for s in dumps[(who, 2)]) / 1024:.1f}"
-        goal, verdict = (f"≤ {CLI_RSS_MB_GOAL} MB", met(megabytes, CLI_RSS_MB_GOAL)) if who == "cli" else ("", "")
-        rows.append(row("Peak RSS, whole 2 MB dump", name, f"{megabytes} MB", goal, verdict))
+        goal = judged(megabytes, CLI_RSS_MB_GOAL, f"≤ {CLI_RSS_MB_GOAL} MB", who == "cli")
+        rows.append(row("Peak RSS, whole 2 MB dump", name, f"{megabytes} MB", *goal))
     return rows
 
 
@@ -195,7 +202,8 @@ def line_rate_table(result):
     rows = []
     for line in result["settings"]["lines"]:
         base = lines.get(("baseline", line))
-        base_ms = 1000 / median(s["blocks_per_s"] for s in base) if base else None
+        base_rate = median(s["blocks_per_s"] for s in base) if base else 0
+        base_ms = 1000 / base_rate if base_rate > 0 else None
         for who, name in RECEIVERS.items():
             samples = lines.get((who, line))
             if not samples:
@@ -205,25 +213,20 @@ def line_rate_table(result):
                 rows.append(row(LINES[line], name, f"{rate:.1f}", *[""] * 7))
                 continue
             ms = 1000 / rate
-            over = goal = verdict = ""
-            if who != "baseline" and base_ms:
-                over = f"{ms - base_ms:+.2f} ms ({ms / base_ms:.2f} ×)"
-                goal = f"≤ {RATIO_GOAL} × baseline"
-                verdict = "yes" if ms / base_ms <= RATIO_GOAL else "**no**"
-            rows.append(row(LINES[line], name, f"{rate:.1f}", f"{ms:.2f}", over,
-                            f"{blocks_for(1) * ms / 60000:.1f} min", f"{blocks_for(2) * ms / 60000:.1f} min",
-                            f"{ms / PURE_LINE_MS:.2f}", goal, verdict))
+            compared = who != "baseline" and base_ms is not None
+            over = f"{ms - base_ms:+.2f} ms ({ms / base_ms:.2f} ×)" if compared else ""
+            goal = judged(ms / base_ms if compared else 0, RATIO_GOAL,
+                          f"≤ {RATIO_GOAL} × baseline", compared)
+            whole = [f"{blocks_for(size) * ms / 60000:.1f} min" for size in (1, 2)]
+            rows.append(row(LINES[line], name, f"{rate:.1f}", f"{ms:.2f}", over, *whole,
+                            f"{ms / PURE_LINE_MS:.2f}", *goal))
     if not rows:
         return []
     return ["",
-            "Line rate: blocks per second over each sample (median), the time a block takes, what it",
-            "adds over the baseline on the same line, and the whole dump at that pace (extrapolated",
-            f"from the samples) against pure line time: 14 bytes a block at 960 bytes/s, {PURE_LINE_MS:.2f} ms.",
-            "The simulator counts the checksum from the moment it reads it, so its cycle is 13 bytes",
-            f"({13000 / 960:.2f} ms) when nothing else holds the bytes back.",
+            *LINE_RATE_NOTE.splitlines(),
             "",
-            "| Line | Receiver | Blocks/s | ms per block | Over baseline per block | Whole 1 MB dump "
-            "| Whole 2 MB dump | × pure line time | Goal | Met |",
+            "| Line | Receiver | Blocks/s | ms per block | Over baseline per block "
+            "| Whole 1 MB dump | Whole 2 MB dump | × pure line time | Goal | Met |",
             "|---|---|---|---|---|---|---|---|---|---|"] + rows
 
 
@@ -240,10 +243,13 @@ def launcher_table(result):
     if not samples:
         return []
     seconds = result["settings"]["paced_seconds"]
-    medians = {updates: median(s["cpu_percent"] for s in samples.get((updates,), [])) for updates in ("on", "off")}
+    if ("on",) not in samples or ("off",) not in samples:
+        return []
+    medians = {updates: median(s["cpu_percent"] for s in samples[(updates,)])
+               for updates in ("on", "off")}
     rounds = len(samples[("on",)])
-    lines = ["", f"| task-bar updates | CPU at line rate (median of {rounds} × {seconds} s) | samples |",
-             "|---|---|---|"]
+    lines = ["", f"| task-bar updates | CPU at line rate (median of {rounds} × {seconds} s) "
+             "| samples |", "|---|---|---|"]
     for updates, name in (("on", "on (once a second)"), ("off", "off")):
         shown = " ".join(f"{s['cpu_percent']:.3f}" for s in samples[(updates,)])
         lines.append(row(name, f"{medians[updates]:.3f} %", shown))
@@ -252,8 +258,8 @@ def launcher_table(result):
     if cost:
         us = cost[-1]["cpu_us"]
         share = f"{us / 1e4:.4f}"
-        difference += (f" One update alone: {us:.1f} µs of CPU, {share} % of a core at one a second"
-                       f" (goal ≤ {LAUNCHER_CPU_GOAL} %: {met(share, LAUNCHER_CPU_GOAL)}).")
+        difference += (f" One update alone: {us:.1f} µs of CPU, {share} % of a core at one a "
+                       f"second (goal ≤ {LAUNCHER_CPU_GOAL} %: {met(share, LAUNCHER_CPU_GOAL)}).")
     return lines + ["", difference]
 
 
@@ -261,7 +267,8 @@ def report(result):
     main = dump_rows(result) + line_cpu_rows(result) + other_rows(result)
     lines = header(result)
     if main:
-        lines += ["| Measurement | Receiver | Result | Goal | Met |", "|---|---|---|---|---|"] + main
+        lines += ["| Measurement | Receiver | Result | Goal | Met |", "|---|---|---|---|---|"]
+        lines += main
     lines += line_rate_table(result) + pure_table(result) + launcher_table(result)
     return "\n".join(lines) + "\n"
 

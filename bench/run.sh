@@ -40,8 +40,8 @@ declare -A pattern_args=(
 # wake-up after a few idle milliseconds costs several times what it costs on a core that
 # never idles, and that, not the receiver, decides the CPU figure of an idle machine.
 read -ra lines <<<"${BENCH_LINES-paced usb1 usb16 busy}"
-declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1" [usb16]="--delivery adapter:16"
-    [busy]="--paced")
+declare -A line_args=([paced]="--paced" [usb1]="--delivery adapter:1"
+    [usb16]="--delivery adapter:16" [busy]="--paced")
 note() { echo "bench: $*" >&2; }
 # known WHAT "NAMES" NAME...: fails on a name that is not among NAMES.
 known() {
@@ -67,7 +67,8 @@ sleep_loop=$build/bench/bench_sleep_loop
 unpack=$build/bench/bench_unpack
 pure=$build/bench/bench_pure
 launcher_cost=$build/bench/bench_launcher_cost
-for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$sleep_loop" "$unpack" "$launcher_cost"; do
+for program in "$sim" "$cli" "$gui" "$baseline" "$silent" "$sleep_loop" "$unpack" \
+    "$launcher_cost"; do
     [[ -x $program ]] || { note "missing $program"; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
@@ -97,7 +98,8 @@ record() {
     local pair value fields=()
     for pair in "$@"; do
         value=${pair#*=}
-        [[ $value =~ ^-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?$ ]] || value=$(json_string "$value")
+        [[ $value =~ ^-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][-+]?[0-9]+)?$ ]] ||
+            value=$(json_string "$value")
         fields+=("\"${pair%%=*}\": $value")
     done
     local IFS=,
@@ -105,7 +107,11 @@ record() {
 }
 : >"$tmp/samples"
 json_list() { local IFS=,; echo "[${*}]"; }
-quoted_list() { local item out=(); for item; do out+=("$(json_string "$item")"); done; json_list "${out[@]}"; }
+quoted_list() {
+    local item out=()
+    for item; do out+=("$(json_string "$item")"); done
+    json_list "${out[@]}"
+}
 
 # Keeps every core busy at the lowest priority, so no core idles; anything else runs first.
 start_spinners() {
@@ -204,7 +210,8 @@ dump() {
     read -r user system rss < <(tail -1 "$tmp/time")
     wall=$(per $((end - start)) "$blocks" 1e-3)
     cpu=$(per "$(awk -v u="$user" -v s="$system" 'BEGIN{print u + s}')" "$blocks" 1e6)
-    note "$who, $size MB, $pattern: $wall µs a block ($blocks blocks), CPU $cpu µs, peak RSS $rss KB"
+    note "$who, $size MB, $pattern: $wall µs a block ($blocks blocks), CPU $cpu µs," \
+        "peak RSS $rss KB"
     record measure=dump who="$who" size="$size" pattern="$pattern" run="$run" blocks="$blocks" \
         wall_us="$wall" cpu_us="$cpu" rss_kb="$rss" "${stopped[@]}"
 }
@@ -281,7 +288,8 @@ line_rate() {
                 stop_sim
                 record measure=line who="$who" line="$line" round="$round" cpu_percent="$cpu" \
                     blocks_per_s="$blocks" switches_per_block="$per_block"
-                note "$who on $line: $cpu % CPU, $blocks blocks/s, $per_block context switches a block"
+                note "$who on $line: $cpu % CPU, $blocks blocks/s," \
+                    "$per_block context switches a block"
             done
             [[ $line == busy ]] && floor busy "$round" && stop_spinners
         done
@@ -317,7 +325,8 @@ unpacking() {
     for how in headless windows; do
         local extra=()
         [[ $how == windows ]] && extra=(--windows)
-        read -r _ _ fastest _ median < <("$unpack" --work "$tmp/work2" --size 2 --output "$tmp/u.rom" "${extra[@]}")
+        read -r _ _ fastest _ median < <("$unpack" --work "$tmp/work2" --size 2 \
+            --output "$tmp/u.rom" "${extra[@]}")
         record measure=unpack how="$how" count=5 fastest_seconds="$fastest" seconds="$median"
         note "unpack $how: median $median s"
     done
@@ -329,7 +338,8 @@ pure_functions() {
     local name iterations cpu_time unit
     # CSV: name, iterations, real_time, cpu_time, time_unit, ...
     while IFS=, read -r name iterations _ cpu_time unit _; do
-        record measure=pure name="${name//\"/}" iterations="$iterations" time="$cpu_time" unit="$unit"
+        record measure=pure name="${name//\"/}" iterations="$iterations" time="$cpu_time" \
+            unit="$unit"
     done < <("$pure" --benchmark_format=csv --benchmark_min_time=0.2 2>/dev/null | grep '^"BM_')
 }
 
@@ -382,23 +392,25 @@ if [[ $commit != unknown ]]; then
     tree=clean
     [[ -z $(git status --porcelain --untracked-files=no) ]] || tree=modified
 fi
+cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+qt=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo unknown)
 mkdir -p "$(dirname "$result")"
+cat >"$result" <<EOF
 {
-    echo "{"
-    echo "  \"format\": \"brevin-bench 1\","
-    echo "  \"started\": \"$started\", \"finished\": \"$(date -u '+%Y-%m-%dT%H:%M:%SZ')\","
-    echo "  \"commit\": $(json_string "$commit"), \"tree\": \"$tree\","
-    echo "  \"machine\": {\"cpu\": $(json_string "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"),"
-    echo "    \"cores\": $(nproc), \"kernel\": $(json_string "$(uname -r)"),"
-    echo "    \"qt\": $(json_string "$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo unknown)")},"
-    echo "  \"load\": {\"start\": [${load_before// /,}], \"end\": [${load_after// /,}]},"
-    echo "  \"settings\": {\"parts\": $(quoted_list "${parts[@]}"), \"runs\": $runs, \"dump_limit_seconds\": $dump_limit,"
-    echo "    \"paced_seconds\": $paced_seconds, \"paced_rounds\": $paced_rounds, \"warm_up_seconds\": $warm_up,"
-    echo "    \"patterns\": $(quoted_list "${patterns[@]}"), \"lines\": $(quoted_list "${lines[@]}")},"
-    echo "  \"samples\": ["
-    sed '$!s/$/,/' "$tmp/samples"
-    echo "  ]"
-    echo "}"
-} >"$result"
+  "format": "brevin-bench 1",
+  "started": "$started", "finished": "$(date -u '+%Y-%m-%dT%H:%M:%SZ')",
+  "commit": $(json_string "$commit"), "tree": "$tree",
+  "machine": {"cpu": $(json_string "$cpu_model"), "cores": $(nproc),
+    "kernel": $(json_string "$(uname -r)"), "qt": $(json_string "$qt")},
+  "load": {"start": [${load_before// /,}], "end": [${load_after// /,}]},
+  "settings": {"parts": $(quoted_list "${parts[@]}"), "runs": $runs,
+    "dump_limit_seconds": $dump_limit, "paced_seconds": $paced_seconds,
+    "paced_rounds": $paced_rounds, "warm_up_seconds": $warm_up,
+    "patterns": $(quoted_list "${patterns[@]}"), "lines": $(quoted_list "${lines[@]}")},
+  "samples": [
+$(sed '$!s/$/,/' "$tmp/samples")
+  ]
+}
+EOF
 note "results in $result"
 python3 bench/report.py "$result"
