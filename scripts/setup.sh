@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
-    qt6-translations-l10n dbus-daemon "$@")
+    qt6-translations-l10n dbus-daemon python3 "$@")
 
 missing=()
 for package in "${packages[@]}"; do
