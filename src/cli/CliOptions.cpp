@@ -2,6 +2,7 @@
 
 #include "about/VersionText.h"
 #include "cli/ExitCodes.h"
+#include "files/RomSizes.h"
 #include "files/UsableTarget.h"
 
 #include <QCommandLineParser>
@@ -88,8 +89,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
                        "for the adapter with that serial number."),
         QStringLiteral("port"));
     const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("ROM size: 1 (1 MB, ROM v1.x) or 2 (2 MB, v2.x)."),
-                                  QStringLiteral("1|2"));
+                                  QStringLiteral("ROM size: %1.").arg(sizeWordsExplained()),
+                                  sizeWords(u"|"));
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("The image file to write."),
                                     QStringLiteral("file"));
@@ -156,10 +157,11 @@ ParsedOptions parseOptions(const QStringList& arguments)
         }
     }
 
-    const QString sizeText = parser.value(size);
-    if (sizeText != QLatin1String("1") && sizeText != QLatin1String("2"))
-        return {std::nullopt, CliOutcome::usage(QStringLiteral("--size takes 1 or 2"))};
-    options.sizeChoice = sizeText == QLatin1String("1") ? SizeChoice::RomV1 : SizeChoice::RomV2;
+    const auto sizeChoice = sizeChoiceForWord(parser.value(size));
+    if (!sizeChoice)
+        return {std::nullopt,
+                CliOutcome::usage(QStringLiteral("--size takes %1").arg(sizeWordsInProse()))};
+    options.sizeChoice = *sizeChoice;
 
     if (parser.value(output).isEmpty())
         return {std::nullopt, CliOutcome::usage(QStringLiteral("--output is missing"))};

@@ -7,6 +7,7 @@
 #include "dump/DumpWatcher.h"
 #include "dump/ProgressState.h"
 #include "dump/Unpacker.h"
+#include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
@@ -96,7 +97,7 @@ DumpResult DumpDriver::run()
 
 bool DumpDriver::validate()
 {
-    const bool sizeChosen = m_parts.choices.sizeChoice() != SizeChoice::None;
+    const bool sizeChosen = imageSizeFor(m_parts.choices.sizeChoice()).has_value();
     if (!m_parts.choices.portChoice().isChosen() || !sizeChosen)
         return refuse(sizeChosen ? SystemText::choosePort() : SystemText::chooseSize());
     const QString target = m_parts.choices.targetName();
@@ -140,7 +141,7 @@ void DumpDriver::setUpProgress()
     // Every dump counts its blocks from 0; a position left over from an earlier dump
     // would end the transfer early and truncate the image.
     progress.setPosition(0);
-    progress.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice())));
+    progress.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice()).value()));
     progress.setElapsedMax(1000000);
     progress.setElapsed(0);
     progress.setPositionMin(0);

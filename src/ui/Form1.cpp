@@ -47,9 +47,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // One text line per entry, so both entries fit the box without scrolling.
     const QSize entrySize(0, List1->fontMetrics().height());
-    for (const auto& [entry, data] : {std::pair{"ROM v1.x : 1 MB", 0}, {"ROM v2.x : 2 MB", 1}}) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(entry), List1);
-        item->setData(Qt::UserRole, data);
+    for (int row = 0; row < int(kRomSizes.size()); ++row) {
+        auto* item = new QListWidgetItem(kRomSizes[row].label, List1);
+        item->setData(Qt::UserRole, row);
         item->setSizeHint(entrySize);
     }
     // An explicit "no current entry" keeps the view from making the first entry

@@ -1,3 +1,4 @@
+#include "files/RomSizes.h"
 #include "simulator/CalculatorSimulator.h"
 
 #include <QCommandLineParser>
@@ -39,9 +40,11 @@ int main(int argc, char* argv[])
         "Plays a TI-92 sending its ROM over a pseudo-terminal. The first "
         "line on stdout is \"PTY <device>\"; SIGUSR1 prints \"ACCEPTED <blocks>\"."));
     parser.addHelpOption();
-    const QCommandLineOption sizeOption(QStringLiteral("size"),
-                                        QStringLiteral("Test image of 1 or 2 MB (default 1)."),
-                                        QStringLiteral("1|2"), QStringLiteral("1"));
+    const QCommandLineOption sizeOption(
+        QStringLiteral("size"),
+        QStringLiteral("Test image of the ROM size %1 (default %2).")
+            .arg(sizeWordsExplained(), kRomSizes.front().word),
+        sizeWords(u"|"), kRomSizes.front().word);
     const QCommandLineOption imageOption(QStringLiteral("image"),
                                          QStringLiteral("Serve the bytes of this file."),
                                          QStringLiteral("file"));
@@ -80,10 +83,11 @@ int main(int argc, char* argv[])
             return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
         options.image = file.readAll();
     } else {
-        const QString size = parser.value(sizeOption);
-        if (size != QLatin1String("1") && size != QLatin1String("2"))
-            return fail(QStringLiteral("--size takes 1 or 2"));
-        options.image = makeTestImage(size.toInt() * qint64(1048576));
+        const auto size =
+            imageSizeFor(sizeChoiceForWord(parser.value(sizeOption)).value_or(SizeChoice::None));
+        if (!size)
+            return fail(QStringLiteral("--size takes %1").arg(sizeWordsInProse()));
+        options.image = makeTestImage(*size);
     }
     bool ok = true;
     const int junk = parser.value(junkOption).toInt(&ok);
