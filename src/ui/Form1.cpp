@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "about/VersionText.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
 #include "ui/SmallFont.h"
@@ -68,7 +69,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Twips::place(Command1, 1800, 2400, 1695, 375);
 
     // Reaches past the window's right edge, which cuts its end off.
-    Label5 = new QLabel(QStringLiteral("v0.1 \u2014 TI-92 ROM copier"), this);
+    Label5 = new QLabel(QStringLiteral("v%1 \u2014 TI-92 ROM copier").arg(shortVersion()), this);
     Twips::place(Label5, 3600, 2520, 1935, 255);
     Label6 = new QLabel(QStringLiteral("Choose Destination for ROM file :"), this);
     Twips::place(Label6, 1680, 1680, 2415, 375);

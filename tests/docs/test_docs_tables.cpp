@@ -74,9 +74,9 @@ private Q_SLOTS:
         QList<int> codes;
         for (const ExitCodeMeaning& row : kExitCodes) {
             codes << row.code;
-            QVERIFY2(listed.value(row.code).startsWith(QLatin1String(row.meaning),
-                                                       Qt::CaseInsensitive),
-                     qPrintable(QStringLiteral("%1: \"%2\"").arg(row.code).arg(listed.value(row.code))));
+            QVERIFY2(
+                listed.value(row.code).startsWith(QLatin1String(row.meaning), Qt::CaseInsensitive),
+                qPrintable(QStringLiteral("%1: \"%2\"").arg(row.code).arg(listed.value(row.code))));
         }
         QCOMPARE(listed.keys(), codes);
     }
@@ -109,8 +109,7 @@ private Q_SLOTS:
             shown << match.captured(1).remove(QLatin1Char(' '));
         QVERIFY2(shown.contains(sizeWords(u"|")), qPrintable(shown.join(u", ")));
         for (const RomSize& rom : kRomSizes)
-            QVERIFY2(text.contains(QStringLiteral("%1 MB").arg(rom.bytes >> 20)),
-                     rom.label.data());
+            QVERIFY2(text.contains(QStringLiteral("%1 MB").arg(rom.bytes >> 20)), rom.label.data());
     }
 };
 
