@@ -37,6 +37,20 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     const qreal dpi = logicalDpiY();
     resize(Twips::toPixels(5235, dpi), Twips::toPixels(2850, dpi));
 
+    // Created in this order: later children stand above earlier ones.
+    createInputs();
+    createCaptions();
+    Image1 = new Banner(this);
+    Twips::place(Image1, 0, 0, 4920, 1365);
+    stackParts();
+    describeParts();
+
+    Text1->installEventFilter(this);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::createInputs()
+{
     Text1 = new QLineEdit(this);
     Twips::place(Text1, 1680, 1920, 3015, 285);
 
@@ -44,6 +58,22 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Twips::place(cboPort, 120, 960, 1425, 315);
 
     List1 = new QListWidget(this);
+    fillSizeList();
+    Twips::place(List1, 120, 1800, 1455, 450);
+    // At a fractional scale the entries' pane would cover the frame's bottom line: the
+    // list paints its own white ground under its frame, the pane over it stays clear.
+    List1->setBackgroundRole(QPalette::Base);
+    List1->setAutoFillBackground(true);
+    List1->viewport()->setAutoFillBackground(false);
+
+    Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    Twips::place(Command1, 1800, 2400, 1695, 375);
+}
+
+void Form1::fillSizeList()
+{
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // One text line per entry, so both entries fit the box without scrolling.
@@ -56,18 +86,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // An explicit "no current entry" keeps the view from making the first entry
     // current when the focus arrives by Tab: that would choose a ROM size.
     List1->setCurrentIndex(QModelIndex());
-    Twips::place(List1, 120, 1800, 1455, 450);
-    // At a fractional scale the entries' pane would cover the frame's bottom line: the
-    // list paints its own white ground under its frame, the pane over it stays clear.
-    List1->setBackgroundRole(QPalette::Base);
-    List1->setAutoFillBackground(true);
-    List1->viewport()->setAutoFillBackground(false);
+}
 
-    Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
-    Command1->setAutoDefault(false);
-    Command1->setDefault(false);
-    Twips::place(Command1, 1800, 2400, 1695, 375);
-
+void Form1::createCaptions()
+{
     // Reaches past the window's right edge, which cuts its end off.
     Label5 = new QLabel(QStringLiteral("v%1 \u2014 TI-92 ROM copier").arg(shortVersion()), this);
     Twips::place(Label5, 3600, 2520, 1935, 255);
@@ -82,16 +104,18 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // Captions stand at the top of their boxes: Label6's box reaches under Text1.
     for (QLabel* label : {Label5, Label6, Label4, Label2})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
-    Image1 = new Banner(this);
-    Twips::place(Image1, 0, 0, 4920, 1365);
-
-    // Later children stand above earlier ones: the banner goes to the bottom, the
-    // parts the user works with above every label.
+void Form1::stackParts()
+{
+    // The banner goes to the bottom, the parts the user works with above every label.
     Image1->lower();
     for (QWidget* part : std::initializer_list<QWidget*>{Text1, cboPort, List1, Command1})
         part->raise();
+}
 
+void Form1::describeParts()
+{
     Accessibility::showAsFrame(this);
     Accessibility::nameByCaption(cboPort, Label4);
     Accessibility::nameByCaption(List1, Label2);
@@ -101,9 +125,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setTabOrder(List1, cboPort);
     setTabOrder(cboPort, Text1);
     Command1->setFocus();
-
-    Text1->installEventFilter(this);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
 void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click,
