@@ -90,6 +90,25 @@ private Q_SLOTS:
                 QStringLiteral("\n  %1 %2").arg(row.code, -4).arg(QLatin1String(row.meaning))));
     }
 
+    // The README and the manual pages name the version the build has.
+    void version_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("naming");
+        QTest::newRow("README.md")
+            << sourceFile("README.md") << QStringLiteral("Version " BREVIN_VERSION ".");
+        for (const char* page : {"share/man/brevin-cli.1", "share/man/brevin.1"})
+            QTest::newRow(page) << sourceFile(page)
+                                << QStringLiteral("\"brevin " BREVIN_VERSION "\"");
+    }
+
+    void version()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, naming);
+        QVERIFY2(text.contains(naming), qPrintable(naming));
+    }
+
     // Every text that tells the sizes names each one: its --size words and its megabytes.
     void romSizes_data()
     {
