@@ -2,7 +2,7 @@
 # Dumps a simulated 2 MB calculator N times in a row through brevin-cli, with every
 # 100th block corrupted on the way and junk before every header, and compares each
 # image with the simulator's byte for byte. Not part of the test suite: a run takes
-# half a minute or so. Exits non-zero when any run failed or differed.
+# 10 to 30 seconds. Exits non-zero when any run failed or differed.
 # Usage: scripts/soak.sh N [build-dir]   (build-dir defaults to build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

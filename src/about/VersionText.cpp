@@ -10,3 +10,8 @@ QString versionText(const QString& program)
                           "There is NO WARRANTY, to the extent permitted by law.\n")
         .arg(program, QStringLiteral(BREVIN_VERSION), QStringLiteral(BREVIN_LICENSE));
 }
+
+QString shortVersion()
+{
+    return QStringLiteral(BREVIN_VERSION).section(QLatin1Char('.'), 0, 1);
+}

@@ -2,6 +2,7 @@
 
 #include "about/VersionText.h"
 #include "cli/ExitCodes.h"
+#include "files/RomSizes.h"
 #include "files/UsableTarget.h"
 
 #include <QCommandLineParser>
@@ -76,39 +77,96 @@ DecodedArguments decodeArguments(const QList<QByteArray>& raw)
     return {arguments, {}};
 }
 
+namespace {
+
+// brevin-cli's own options, declared on a parser.
+struct OptionSet
+{
+    QCommandLineOption port{
+        QStringLiteral("port"),
+        QStringLiteral("COM1..COM4, a device such as /dev/ttyUSB0, or serial:<number> "
+                       "for the adapter with that serial number."),
+        QStringLiteral("port")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("ROM size: %1.").arg(sizeWordsExplained()),
+                            sizeWords(u"|")};
+    QCommandLineOption output{QStringLiteral("output"), QStringLiteral("The image file to write."),
+                              QStringLiteral("file")};
+    QCommandLineOption replace{
+        QStringLiteral("replace"),
+        QStringLiteral("Delete an existing work file without asking (once the port is open) "
+                       "and start afresh.")};
+    QCommandLineOption fromWork{
+        QStringLiteral("from-work"),
+        QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
+        QStringLiteral("file")};
+    QCommandLineOption listPorts{
+        QStringLiteral("list-ports"),
+        QStringLiteral("Print the serial ports found, one a line, with what they are.")};
+    QCommandLineOption noKeepAwake{
+        QStringLiteral("no-keep-awake"),
+        QStringLiteral("Let the machine suspend during the dump (by default it is kept awake "
+                       "while blocks flow).")};
+};
+
+// What to dump from: a work file to unpack, or a port (by name or serial number).
+std::optional<CliOutcome> readSource(const QCommandLineParser& parser, const OptionSet& set,
+                                     CliOptions& options)
+{
+    if (parser.isSet(set.fromWork)) {
+        if (parser.isSet(set.port) || options.replace)
+            return CliOutcome::usage(QStringLiteral("--from-work takes only --size and --output"));
+        options.mode = CliOptions::Mode::Recover;
+        options.workFile = QFileInfo(parser.value(set.fromWork)).absoluteFilePath();
+        return std::nullopt;
+    }
+    const auto choice = portChoiceFor(parser.value(set.port));
+    if (!choice)
+        return CliOutcome::usage(QStringLiteral("--port is missing"));
+    options.port = *choice;
+    if (const QString prefix = QStringLiteral("serial:"); choice->devicePath().startsWith(prefix)) {
+        options.serialNumber = choice->devicePath().mid(prefix.size());
+        if (options.serialNumber.isEmpty())
+            return CliOutcome::usage(QStringLiteral("--port serial: needs a serial number"));
+    }
+    return std::nullopt;
+}
+
+// The size and the image file, checked before any port opens.
+std::optional<CliOutcome> readImage(const QCommandLineParser& parser, const OptionSet& set,
+                                    CliOptions& options)
+{
+    const auto sizeChoice = sizeChoiceForWord(parser.value(set.size));
+    if (!sizeChoice)
+        return CliOutcome::usage(QStringLiteral("--size takes %1").arg(sizeWordsInProse()));
+    options.sizeChoice = *sizeChoice;
+
+    if (parser.value(set.output).isEmpty())
+        return CliOutcome::usage(QStringLiteral("--output is missing"));
+    options.target = QFileInfo(parser.value(set.output)).absoluteFilePath();
+    const auto unusable = options.mode == CliOptions::Mode::Dump ? unusableTarget : unusableImage;
+    // The name as typed first: a short one, or one ending in "/", would otherwise pass
+    // as part of its folder.
+    for (const QString& name : {parser.value(set.output), options.target}) {
+        if (const auto refusal = unusable(name))
+            return CliOutcome::usage(*refusal);
+    }
+    if (options.mode == CliOptions::Mode::Recover && sameFile(options.target, options.workFile))
+        return CliOutcome::usage(QStringLiteral("the output cannot be the work file"));
+    return std::nullopt;
+}
+
+} // namespace
+
 ParsedOptions parseOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("COM1..COM4, a device such as /dev/ttyUSB0, or serial:<number> "
-                       "for the adapter with that serial number."),
-        QStringLiteral("port"));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("ROM size: 1 (1 MB, ROM v1.x) or 2 (2 MB, v2.x)."),
-                                  QStringLiteral("1|2"));
-    const QCommandLineOption output(QStringLiteral("output"),
-                                    QStringLiteral("The image file to write."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption replace(
-        QStringLiteral("replace"),
-        QStringLiteral("Delete an existing work file without asking (once the port is open) "
-                       "and start afresh."));
-    const QCommandLineOption fromWork(
-        QStringLiteral("from-work"),
-        QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
-        QStringLiteral("file"));
-    const QCommandLineOption listPorts(
-        QStringLiteral("list-ports"),
-        QStringLiteral("Print the serial ports found, one a line, with what they are."));
-    const QCommandLineOption noKeepAwake(
-        QStringLiteral("no-keep-awake"),
-        QStringLiteral("Let the machine suspend during the dump (by default it is kept awake "
-                       "while blocks flow)."));
-    parser.addOptions({port, size, output, replace, fromWork, listPorts, noKeepAwake});
+    const OptionSet set;
+    parser.addOptions({set.port, set.size, set.output, set.replace, set.fromWork, set.listPorts,
+                       set.noKeepAwake});
 
     if (!parser.parse(arguments))
         return {std::nullopt, CliOutcome::usage(parser.errorText())};
@@ -123,56 +181,20 @@ ParsedOptions parseOptions(const QStringList& arguments)
                                                     .arg(parser.positionalArguments().first()))};
 
     CliOptions options;
-    if (parser.isSet(listPorts)) {
-        for (const auto& other : {port, size, output, replace, fromWork}) {
+    if (parser.isSet(set.listPorts)) {
+        for (const auto& other : {set.port, set.size, set.output, set.replace, set.fromWork}) {
             if (parser.isSet(other))
                 return {std::nullopt,
-                        CliOutcome::usage(QStringLiteral("--list-ports takes no other "
-                                                         "options"))};
+                        CliOutcome::usage(QStringLiteral("--list-ports takes no other options"))};
         }
         options.mode = CliOptions::Mode::ListPorts;
         return {options, {}};
     }
-    options.replace = parser.isSet(replace);
-    options.keepAwake = !parser.isSet(noKeepAwake);
-    if (parser.isSet(fromWork)) {
-        if (parser.isSet(port) || options.replace)
-            return {std::nullopt, CliOutcome::usage(QStringLiteral(
-                                      "--from-work takes only --size and --output"))};
-        options.mode = CliOptions::Mode::Recover;
-        options.workFile = QFileInfo(parser.value(fromWork)).absoluteFilePath();
-    } else {
-        const auto choice = portChoiceFor(parser.value(port));
-        if (!choice)
-            return {std::nullopt, CliOutcome::usage(QStringLiteral("--port is missing"))};
-        options.port = *choice;
-        if (const QString prefix = QStringLiteral("serial:");
-            choice->devicePath().startsWith(prefix)) {
-            options.serialNumber = choice->devicePath().mid(prefix.size());
-            if (options.serialNumber.isEmpty())
-                return {std::nullopt,
-                        CliOutcome::usage(QStringLiteral("--port serial: needs a serial "
-                                                         "number"))};
-        }
+    options.replace = parser.isSet(set.replace);
+    options.keepAwake = !parser.isSet(set.noKeepAwake);
+    for (const auto read : {readSource, readImage}) {
+        if (auto refusal = read(parser, set, options))
+            return {std::nullopt, std::move(*refusal)};
     }
-
-    const QString sizeText = parser.value(size);
-    if (sizeText != QLatin1String("1") && sizeText != QLatin1String("2"))
-        return {std::nullopt, CliOutcome::usage(QStringLiteral("--size takes 1 or 2"))};
-    options.sizeChoice = sizeText == QLatin1String("1") ? SizeChoice::RomV1 : SizeChoice::RomV2;
-
-    if (parser.value(output).isEmpty())
-        return {std::nullopt, CliOutcome::usage(QStringLiteral("--output is missing"))};
-    options.target = QFileInfo(parser.value(output)).absoluteFilePath();
-    const auto unusable = options.mode == CliOptions::Mode::Dump ? unusableTarget : unusableImage;
-    // The name as typed first: a short one, or one ending in "/", would otherwise pass
-    // as part of its folder.
-    for (const QString& name : {parser.value(output), options.target}) {
-        if (const auto refusal = unusable(name))
-            return {std::nullopt, CliOutcome::usage(*refusal)};
-    }
-    if (options.mode == CliOptions::Mode::Recover && sameFile(options.target, options.workFile))
-        return {std::nullopt,
-                CliOutcome::usage(QStringLiteral("the output cannot be the work file"))};
     return {options, {}};
 }

@@ -2,6 +2,10 @@
 
 #include "dump/DumpDriver.h"
 
+#include <QStringList>
+
+#include <string>
+
 int exitCodeFor(const DumpResult& result)
 {
     switch (result.end) {
@@ -26,24 +30,23 @@ int exitCodeFor(const DumpResult& result)
 
 QString exitCodeTable()
 {
-    return QStringLiteral(
-        "Exit codes:\n"
-        "  0    the image is complete (a work file that could not be deleted is\n"
-        "       a warning beside it)\n"
-        "  2    bad usage: unknown or missing options, a refused target name (too\n"
-        "       short, a missing or locked folder, a name not valid in the locale's\n"
-        "       encoding), an existing work file without --replace when not on a\n"
-        "       terminal\n"
-        "  3    the port or a file failed (missing or busy port, a vanished device,\n"
-        "       a work file that cannot be written or read)\n"
-        "  4    protocol failure: no reply from the calculator, a wrong reply, or\n"
-        "       the same block rejected again and again\n"
-        "  5    unpacking failed: a work file too short or with a bad byte, or the\n"
-        "       image could not be put in place\n"
-        "  130  interrupted (Ctrl-C, SIGTERM, or SIGHUP when the terminal or SSH\n"
-        "       session goes away); the work file keeps every accepted block and no\n"
-        "       image is written. Further signals while it stops are absorbed; a\n"
-        "       third Ctrl-C within a second ends it at once and may lose the last\n"
-        "       second's blocks. A signal ignored when brevin-cli started (Ctrl-C\n"
-        "       in a background job, SIGHUP under nohup) stays ignored.");
+    // Wrapped as the rest of --help is, the text indented past the codes.
+    constexpr qsizetype kWidth = 74;
+    const QString indent(7, QLatin1Char(' '));
+    QString table = QStringLiteral("Exit codes:");
+    for (const ExitCodeMeaning& row : kExitCodes) {
+        QString line = QStringLiteral("  %1").arg(row.code, -5);
+        for (const QString& word :
+             QString::fromUtf8(row.meaning + std::string(row.details)).split(QLatin1Char(' '))) {
+            if (line.size() + 1 + word.size() > kWidth && line.size() > indent.size()) {
+                table += QLatin1Char('\n') + line;
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += QLatin1Char(' ');
+            }
+            line += word;
+        }
+        table += QLatin1Char('\n') + line;
+    }
+    return table;
 }

@@ -34,7 +34,7 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    options.workFile + QStringLiteral(": ") + failure.description());
     }
-    session.state.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice)));
+    session.state.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice).value()));
     QString warning;
     try {
         Unpacker unpacker(session.files, session.state, session.pump);

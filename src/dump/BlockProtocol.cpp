@@ -36,9 +36,11 @@ char checksum(QByteArrayView payload)
 
 Reply classifyReply(QByteArrayView reply)
 {
-    if (reply == QByteArrayView("O"))
+    if (reply.size() != 1)
+        return Reply::Invalid;
+    if (reply.front() == kAccept)
         return Reply::Accepted;
-    if (reply == QByteArrayView("N"))
+    if (reply.front() == kReject)
         return Reply::Rejected;
     return Reply::Invalid;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/DumpFiles.h"
+#include "files/RomSizes.h"
 
 #include <QString>
 

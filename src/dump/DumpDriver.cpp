@@ -7,6 +7,7 @@
 #include "dump/DumpState.h"
 #include "dump/DumpWatcher.h"
 #include "dump/Unpacker.h"
+#include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
@@ -97,7 +98,7 @@ DumpResult DumpDriver::run()
 
 bool DumpDriver::validate()
 {
-    const bool sizeChosen = m_parts.choices.sizeChoice() != SizeChoice::None;
+    const bool sizeChosen = imageSizeFor(m_parts.choices.sizeChoice()).has_value();
     if (!m_parts.choices.portChoice().isChosen() || !sizeChosen)
         return refuse(sizeChosen ? SystemText::choosePort() : SystemText::chooseSize());
     const QString target = m_parts.choices.targetName();
@@ -141,7 +142,7 @@ void DumpDriver::setUpProgress()
     // Every dump counts its blocks from 0; a position left over from an earlier dump
     // would end the transfer early and truncate the image.
     state.setPosition(0);
-    state.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice())));
+    state.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice()).value()));
     state.setElapsed(0);
     state.show();
 }

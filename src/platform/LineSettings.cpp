@@ -2,6 +2,25 @@
 
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// The value a field names in a short table of the spellings the link uses.
+template <typename Value>
+std::optional<Value> lookUp(const QString& field,
+                            std::initializer_list<std::pair<const char*, Value>> table)
+{
+    for (const auto& [spelling, value] : table) {
+        if (field.trimmed().compare(QLatin1String(spelling), Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<LineSettings> parseLineSettings(const QString& text)
 {
     const QStringList fields = text.split(QLatin1Char(','));
@@ -12,34 +31,16 @@ std::optional<LineSettings> parseLineSettings(const QString& text)
     line.baudRate = fields[0].trimmed().toInt(&ok);
     if (!ok || line.baudRate <= 0)
         return std::nullopt;
-
-    const QString parity = fields[1].trimmed().toUpper();
-    if (parity == QLatin1String("N"))
-        line.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("E"))
-        line.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("O"))
-        line.parity = QSerialPort::OddParity;
-    else if (parity == QLatin1String("M"))
-        line.parity = QSerialPort::MarkParity;
-    else if (parity == QLatin1String("S"))
-        line.parity = QSerialPort::SpaceParity;
-    else
-        return std::nullopt;
-
+    const auto parity = lookUp<QSerialPort::Parity>(fields[1], {{"N", QSerialPort::NoParity},
+                                                                {"E", QSerialPort::EvenParity},
+                                                                {"O", QSerialPort::OddParity}});
     const int dataBits = fields[2].trimmed().toInt(&ok);
-    if (!ok || dataBits < 5 || dataBits > 8)
+    const auto stopBits = lookUp<QSerialPort::StopBits>(
+        fields[3], {{"1", QSerialPort::OneStop}, {"2", QSerialPort::TwoStop}});
+    if (!parity || !ok || dataBits < 5 || dataBits > 8 || !stopBits)
         return std::nullopt;
+    line.parity = *parity;
     line.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
-
-    const QString stop = fields[3].trimmed();
-    if (stop == QLatin1String("1"))
-        line.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("1.5"))
-        line.stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == QLatin1String("2"))
-        line.stopBits = QSerialPort::TwoStop;
-    else
-        return std::nullopt;
+    line.stopBits = *stopBits;
     return line;
 }

@@ -13,5 +13,6 @@ struct LineSettings
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
 };
 
-// Reads a line setting written as "baud,parity,data bits,stop bits", e.g. "9600,N,8,1".
+// Reads a line setting written as "baud,parity,data bits,stop bits", e.g. "9600,N,8,1":
+// parity N, E or O, 5 to 8 data bits, 1 or 2 stop bits.
 std::optional<LineSettings> parseLineSettings(const QString& text);

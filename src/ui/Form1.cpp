@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "about/VersionText.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
 #include "ui/SmallFont.h"
@@ -36,6 +37,20 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     const qreal dpi = logicalDpiY();
     resize(Twips::toPixels(5235, dpi), Twips::toPixels(2850, dpi));
 
+    // Created in this order: later children stand above earlier ones.
+    createInputs();
+    createCaptions();
+    Image1 = new Banner(this);
+    Twips::place(Image1, 0, 0, 4920, 1365);
+    stackParts();
+    describeParts();
+
+    Text1->installEventFilter(this);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::createInputs()
+{
     Text1 = new QLineEdit(this);
     Twips::place(Text1, 1680, 1920, 3015, 285);
 
@@ -43,18 +58,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Twips::place(cboPort, 120, 960, 1425, 315);
 
     List1 = new QListWidget(this);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // One text line per entry, so both entries fit the box without scrolling.
-    const QSize entrySize(0, List1->fontMetrics().height());
-    for (const auto& [entry, data] : {std::pair{"ROM v1.x : 1 MB", 0}, {"ROM v2.x : 2 MB", 1}}) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(entry), List1);
-        item->setData(Qt::UserRole, data);
-        item->setSizeHint(entrySize);
-    }
-    // An explicit "no current entry" keeps the view from making the first entry
-    // current when the focus arrives by Tab: that would choose a ROM size.
-    List1->setCurrentIndex(QModelIndex());
+    fillSizeList();
     Twips::place(List1, 120, 1800, 1455, 450);
     // At a fractional scale the entries' pane would cover the frame's bottom line: the
     // list paints its own white ground under its frame, the pane over it stays clear.
@@ -66,9 +70,28 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Command1->setAutoDefault(false);
     Command1->setDefault(false);
     Twips::place(Command1, 1800, 2400, 1695, 375);
+}
 
+void Form1::fillSizeList()
+{
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One text line per entry, so both entries fit the box without scrolling.
+    const QSize entrySize(0, List1->fontMetrics().height());
+    for (int row = 0; row < int(kRomSizes.size()); ++row) {
+        auto* item = new QListWidgetItem(kRomSizes[row].label, List1);
+        item->setData(Qt::UserRole, row);
+        item->setSizeHint(entrySize);
+    }
+    // An explicit "no current entry" keeps the view from making the first entry
+    // current when the focus arrives by Tab: that would choose a ROM size.
+    List1->setCurrentIndex(QModelIndex());
+}
+
+void Form1::createCaptions()
+{
     // Reaches past the window's right edge, which cuts its end off.
-    Label5 = new QLabel(QStringLiteral("v0.1 \u2014 TI-92 ROM copier"), this);
+    Label5 = new QLabel(QStringLiteral("v%1 \u2014 TI-92 ROM copier").arg(shortVersion()), this);
     Twips::place(Label5, 3600, 2520, 1935, 255);
     Label6 = new QLabel(QStringLiteral("Choose Destination for ROM file :"), this);
     Twips::place(Label6, 1680, 1680, 2415, 375);
@@ -81,16 +104,18 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // Captions stand at the top of their boxes: Label6's box reaches under Text1.
     for (QLabel* label : {Label5, Label6, Label4, Label2})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
-    Image1 = new Banner(this);
-    Twips::place(Image1, 0, 0, 4920, 1365);
-
-    // Later children stand above earlier ones: the banner goes to the bottom, the
-    // parts the user works with above every label.
+void Form1::stackParts()
+{
+    // The banner goes to the bottom, the parts the user works with above every label.
     Image1->lower();
     for (QWidget* part : std::initializer_list<QWidget*>{Text1, cboPort, List1, Command1})
         part->raise();
+}
 
+void Form1::describeParts()
+{
     Accessibility::showAsFrame(this);
     Accessibility::nameByCaption(cboPort, Label4);
     Accessibility::nameByCaption(List1, Label2);
@@ -100,9 +125,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setTabOrder(List1, cboPort);
     setTabOrder(cboPort, Text1);
     Command1->setFocus();
-
-    Text1->installEventFilter(this);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
 void Form1::setHandlers(std::function<void()> command1Click, std::function<void()> text1Click)

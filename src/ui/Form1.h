@@ -57,6 +57,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createInputs();
+    void fillSizeList();
+    void createCaptions();
+    void stackParts();
+    void describeParts();
     bool runsTargetSelection(const QKeyEvent& key) const;
 
     std::function<void()> m_command1Click;

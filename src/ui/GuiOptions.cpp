@@ -1,6 +1,7 @@
 #include "ui/GuiOptions.h"
 
 #include "about/VersionText.h"
+#include "files/RomSizes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,10 +44,9 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
         QStringLiteral("Lists this serial device (a pseudo-terminal, say) among the ports and "
                        "chooses it."),
         QStringLiteral("device"));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Chooses the ROM size: 1 (1 MB, ROM v1.x) or 2 "
-                                                 "(2 MB, v2.x)."),
-                                  QStringLiteral("1|2"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Chooses the ROM size: %1.").arg(sizeWordsExplained()), sizeWords(u"|"));
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Chooses the image file, as the target field "
                                                    "would."),
@@ -75,10 +75,11 @@ GuiCommand readGuiCommandLine(const QStringList& arguments)
         command.port = QFileInfo(parser.value(port)).absoluteFilePath();
     }
     if (parser.isSet(size)) {
-        const QString row = parser.value(size);
-        if (row != QLatin1String("1") && row != QLatin1String("2"))
-            return {GuiCommand::Action::Usage, QStringLiteral("--size takes 1 or 2.")};
-        command.sizeRow = row == QLatin1String("1") ? 0 : 1;
+        const auto choice = sizeChoiceForWord(parser.value(size));
+        if (!choice)
+            return {GuiCommand::Action::Usage,
+                    QStringLiteral("--size takes %1.").arg(sizeWordsInProse())};
+        command.sizeRow = static_cast<int>(*choice);
     }
     if (parser.isSet(output)) {
         if (parser.value(output).isEmpty())

@@ -39,6 +39,8 @@ private Q_SLOTS:
         QTest::newRow("port only") << 0 << -1 << "" << false << "Please choose a ROM size.";
         QTest::newRow("size only") << -1 << 1 << "t.rom" << true << "Select your COM port.";
         QTest::newRow("no target") << 0 << 0 << "" << false << "Choose a target file.";
+        QTest::newRow("a size row the table lacks")
+            << 0 << int(kRomSizes.size()) << "t.rom" << true << "Please choose a ROM size.";
         const QString howToChoose = QStringLiteral(
             "Choose a target file. Click the target field, or press Enter in it, to choose the "
             "file the ROM goes into.");

@@ -73,6 +73,44 @@ double childrenCpuSeconds()
     return seconds(used.ru_utime) + seconds(used.ru_stime);
 }
 
+// The folder a row starts from and what must stay of it, before the row's own preparation.
+Leftovers plannedLeftovers(const Row& row, const QString& folder)
+{
+    Leftovers left{.folder = folder,
+                   .target = QStringLiteral("ti92.rom"),
+                   .work = QStringLiteral("ti92.tmp"),
+                   .image = row.calculator.image,
+                   .kept = row.kept,
+                   .earlier = kEarlier};
+    switch (row.setup) {
+    case Setup::ParentIsFile:
+        left.untouched.insert(QStringLiteral("roms"), "not a folder");
+        left.target = QStringLiteral("roms/ti92.rom");
+        left.work = QStringLiteral("roms/ti92.tmp");
+        left.earlier.reset();
+        break;
+    case Setup::TargetIsWork:
+        left.target = left.work;
+        left.work.clear();
+        break;
+    case Setup::TargetIsPipe:
+    case Setup::TargetIsFolder:
+        left.earlier.reset();
+        left.target = QStringLiteral("roms");
+        left.specials.insert(left.target, row.setup == Setup::TargetIsPipe
+                                              ? FileSystem::Entry::Other
+                                              : FileSystem::Entry::Folder);
+        break;
+    default:
+        break;
+    }
+    if (row.workBlocks >= 0) {
+        left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
+        left.work.clear();
+    }
+    return left;
+}
+
 struct FaultRun : CliRun
 {
     bool interrupted = false;
@@ -476,38 +514,7 @@ private Q_SLOTS:
     {
         QFETCH(Row, row);
         QTemporaryDir dir;
-        Leftovers left{.folder = dir.path(),
-                       .target = QStringLiteral("ti92.rom"),
-                       .work = QStringLiteral("ti92.tmp"),
-                       .image = row.calculator.image,
-                       .kept = row.kept,
-                       .earlier = kEarlier};
-        switch (row.setup) {
-        case Setup::ParentIsFile:
-            left.untouched.insert(QStringLiteral("roms"), "not a folder");
-            left.target = QStringLiteral("roms/ti92.rom");
-            left.work = QStringLiteral("roms/ti92.tmp");
-            left.earlier.reset();
-            break;
-        case Setup::TargetIsWork:
-            left.target = left.work;
-            left.work.clear();
-            break;
-        case Setup::TargetIsPipe:
-        case Setup::TargetIsFolder:
-            left.earlier.reset();
-            left.target = QStringLiteral("roms");
-            left.specials.insert(left.target, row.setup == Setup::TargetIsPipe
-                                                  ? FileSystem::Entry::Other
-                                                  : FileSystem::Entry::Folder);
-            break;
-        default:
-            break;
-        }
-        if (row.workBlocks >= 0) {
-            left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
-            left.work.clear();
-        }
+        Leftovers left = plannedLeftovers(row, dir.path());
         if (row.prepare)
             row.prepare(QDir(dir.path()), left);
         if (!row.earlierWork.isEmpty())

@@ -36,6 +36,33 @@ struct Row
     bool earlierWorkStays = false; // every block of the dump matched it, so it stays whole
 };
 
+// What the folder must hold after a row's dump.
+Leftovers expectedLeftovers(const Row& row, const QString& folder, int accepted)
+{
+    Leftovers left{.folder = folder,
+                   .target = QStringLiteral("ti92.rom"),
+                   .work = QStringLiteral("ti92.tmp"),
+                   .image = row.calculator.image,
+                   .accepted = accepted,
+                   .kept = row.kept,
+                   .earlier = kEarlier};
+    if (row.setup == Setup::TargetIsWork) {
+        left.target = left.work;
+        left.work.clear();
+    }
+    if (row.setup == Setup::TargetIsPipe || row.setup == Setup::TargetIsFolder) {
+        left.earlier.reset();
+        left.specials.insert(QStringLiteral("roms"), row.setup == Setup::TargetIsPipe
+                                                         ? FileSystem::Entry::Other
+                                                         : FileSystem::Entry::Folder);
+    }
+    if (row.earlierWorkStays) {
+        left.untouched.insert(left.work, row.earlierWork);
+        left.work.clear();
+    }
+    return left;
+}
+
 double threadCpuSeconds()
 {
     timespec used{};
@@ -257,28 +284,8 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 s CPU in %2 s").arg(cpu).arg(seconds)));
         }
 
-        Leftovers left{.folder = dump.dir.path(),
-                       .target = QStringLiteral("ti92.rom"),
-                       .work = QStringLiteral("ti92.tmp"),
-                       .image = row.calculator.image,
-                       .accepted = dump.calculator ? dump.calculator->acceptedBlocks() : 0,
-                       .kept = row.kept,
-                       .earlier = kEarlier};
-        if (row.setup == Setup::TargetIsWork) {
-            left.target = left.work;
-            left.work.clear();
-        }
-        if (row.setup == Setup::TargetIsPipe || row.setup == Setup::TargetIsFolder) {
-            left.earlier.reset();
-            left.specials.insert(QStringLiteral("roms"), row.setup == Setup::TargetIsPipe
-                                                             ? FileSystem::Entry::Other
-                                                             : FileSystem::Entry::Folder);
-        }
-        if (row.earlierWorkStays) {
-            left.untouched.insert(left.work, row.earlierWork);
-            left.work.clear();
-        }
-        const QStringList lost = nothingLost(left);
+        const QStringList lost = nothingLost(expectedLeftovers(
+            row, dump.dir.path(), dump.calculator ? dump.calculator->acceptedBlocks() : 0));
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
     }
 };

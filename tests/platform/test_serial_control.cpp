@@ -93,6 +93,9 @@ private Q_SLOTS:
         QTest::newRow("even parity, two stop bits") << "19200,E,7,2" << true;
         QTest::newRow("missing field") << "9600,N,8" << false;
         QTest::newRow("unknown parity") << "9600,X,8,1" << false;
+        // Only what a serial link of ours would ask for.
+        QTest::newRow("mark parity") << "9600,M,8,1" << false;
+        QTest::newRow("one and a half stop bits") << "9600,N,8,1.5" << false;
         QTest::newRow("nine data bits") << "9600,N,9,1" << false;
         QTest::newRow("no baud rate") << ",N,8,1" << false;
     }

@@ -1,3 +1,4 @@
+#include "about/VersionText.h"
 #include "platform/SerialControl.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
@@ -134,6 +135,10 @@ void TestForm1::textsAndEntries()
     QCOMPARE(form.Label4->text(), QStringLiteral("COM Port Number :"));
     QCOMPARE(form.Label2->text(), QStringLiteral("ROM size :"));
     QVERIFY(!form.Label5->text().isEmpty());
+    // The notice names the build's version, as major and minor.
+    QVERIFY(QStringLiteral(BREVIN_VERSION).startsWith(shortVersion() + u'.'));
+    QCOMPARE(form.Label5->text(),
+             u'v' + shortVersion() + QStringLiteral(" \u2014 TI-92 ROM copier"));
 
     QVERIFY(form.cboPort->count() >= 4);
     for (int index = 0; index < 4; ++index) {

@@ -1,4 +1,6 @@
+#include "about/SystemTexts.h"
 #include "dump/ProgressTexts.h"
+#include "files/RomSizes.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 
@@ -31,32 +33,24 @@ QStringList timeTexts()
     return texts;
 }
 
-// The texts each label can show.
-QStringList textsOf(const QString& window, const QString& label)
+// The texts each label can show; a caption that never changes is the one it shows.
+QStringList textsOf(const QString& window, const QString& label, const QLabel& part)
 {
-    if (window == u"Form1") {
-        if (label == u"Label6")
-            return {QStringLiteral("Choose Destination for ROM file :")};
-        if (label == u"Label4")
-            return {QStringLiteral("COM Port Number :")};
-        if (label == u"Label2")
-            return {QStringLiteral("ROM size :")};
-        return {};
-    }
+    if (window == u"Form1" || label == u"Label3")
+        return {part.text()};
     if (label == u"Label1") {
-        return {QStringLiteral("Please run kelvane on your TI92"), QStringLiteral("Connected..."),
-                QStringLiteral("Converting...")};
+        return {SystemText::waitingForCalculator(), SystemText::connected(),
+                SystemText::converting()};
     }
     if (label == u"Label2") {
         QStringList texts;
-        for (float size : {1048576.f, 2097152.f}) {
+        for (const RomSize& rom : kRomSizes) {
+            const auto size = float(rom.bytes);
             for (float position : {0.f, 7.f, 999999.f, 1048576.f, size})
                 texts.append(ProgressTexts::positionText(qMin(position, size), size));
         }
         return texts;
     }
-    if (label == u"Label3")
-        return {QStringLiteral("Time elapsed : ")};
     const QString unknown = ProgressTexts::unknownTime.toString();
     if (label == u"Label5") {
         QStringList texts = timeTexts();
@@ -149,7 +143,7 @@ const Measured& measure(const QString& window, const QString& name, const QLabel
     const QString key = window + u'.' + name;
     if (!measured.contains(key)) {
         Measured m;
-        m.area = textArea(label, textsOf(window, name), &m.misfit);
+        m.area = textArea(label, textsOf(window, name, label), &m.misfit);
         measured.insert(key, m);
     }
     return measured[key];

@@ -169,11 +169,10 @@ int main(int argc, char* argv[])
     const QLocale hours24(QLocale::English, QLocale::UnitedKingdom);
     const QLocale hours12(QLocale::English, QLocale::UnitedStates);
     const QList<Shot> shots = {
-        {QStringLiteral("waiting.png"), QStringLiteral("Please run kelvane on your TI92"), 0, -1,
-         hours24},
-        {QStringLiteral("transfer.png"), QStringLiteral("Connected..."), 811741, 1519, hours24},
-        {QStringLiteral("transfer-12h.png"), QStringLiteral("Connected..."), 811741, 1519, hours12},
-        {QStringLiteral("converting.png"), QStringLiteral("Converting..."), 1398101, 3, hours24},
+        {QStringLiteral("waiting.png"), SystemText::waitingForCalculator(), 0, -1, hours24},
+        {QStringLiteral("transfer.png"), SystemText::connected(), 811741, 1519, hours24},
+        {QStringLiteral("transfer-12h.png"), SystemText::connected(), 811741, 1519, hours12},
+        {QStringLiteral("converting.png"), SystemText::converting(), 1398101, 3, hours24},
     };
     DumpState& progress = program.dumpState();
     progress.setImageSize(2097152);

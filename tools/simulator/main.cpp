@@ -1,3 +1,4 @@
+#include "files/RomSizes.h"
 #include "simulator/CalculatorSimulator.h"
 
 #include <QCommandLineParser>
@@ -27,6 +28,99 @@ int waitForSignal(const sigset_t& stopSignals, std::chrono::milliseconds timeout
     return caught > 0 ? caught : 0;
 }
 
+// The simulator's options, declared on a parser.
+struct OptionSet
+{
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("Test image of the ROM size %1 (default %2).")
+                                .arg(sizeWordsExplained(), kRomSizes.front().word),
+                            sizeWords(u"|"), kRomSizes.front().word};
+    QCommandLineOption image{QStringLiteral("image"),
+                             QStringLiteral("Serve the bytes of this file."),
+                             QStringLiteral("file")};
+    QCommandLineOption write{QStringLiteral("write-image"),
+                             QStringLiteral("Save the served image to this file."),
+                             QStringLiteral("file")};
+    QCommandLineOption paced{QStringLiteral("paced"),
+                             QStringLiteral("Send at the real line rate.")};
+    QCommandLineOption delivery{
+        QStringLiteral("delivery"),
+        QStringLiteral("How the bytes are written: joined (the reply and the next block in one "
+                       "write, the default), apart (the reply, any junk and the block each in a "
+                       "write of its own), split (as apart, the block cut into 2 to 4 writes at "
+                       "random points), bytes (a write per byte), adapter:N (the real line "
+                       "rate, handed over in bursts every N ms like a USB adapter's latency "
+                       "timer)."),
+        QStringLiteral("mode"), QStringLiteral("joined")};
+    QCommandLineOption junk{QStringLiteral("junk"),
+                            QStringLiteral("Stray bytes before every header."), QStringLiteral("n"),
+                            QStringLiteral("0")};
+    QCommandLineOption corrupt{
+        QStringLiteral("corrupt-every"),
+        QStringLiteral("Corrupt every n-th block once on its way (0: none)."), QStringLiteral("n"),
+        QStringLiteral("0")};
+    QCommandLineOption seed{QStringLiteral("seed"),
+                            QStringLiteral("Seed for junk and corruption (default 1)."),
+                            QStringLiteral("n"), QStringLiteral("1")};
+};
+
+// The image to serve: a file's bytes or a test image of a ROM size; an error text when
+// neither can be had.
+QString readImage(const QCommandLineParser& parser, const OptionSet& set, SimulatorOptions& options)
+{
+    if (parser.isSet(set.image)) {
+        QFile file(parser.value(set.image));
+        if (!file.open(QIODevice::ReadOnly))
+            return file.fileName() + QStringLiteral(": ") + file.errorString();
+        options.image = file.readAll();
+        return {};
+    }
+    const auto size =
+        imageSizeFor(sizeChoiceForWord(parser.value(set.size)).value_or(SizeChoice::None));
+    if (!size)
+        return QStringLiteral("--size takes %1").arg(sizeWordsInProse());
+    options.image = makeTestImage(*size);
+    return {};
+}
+
+// How the bytes go out: junk, corruption, pacing and delivery; an error text for a bad value.
+QString readDelivery(const QCommandLineParser& parser, const OptionSet& set,
+                     SimulatorOptions& options)
+{
+    bool ok = true;
+    const int junk = parser.value(set.junk).toInt(&ok);
+    bool corruptOk = true;
+    const int corruptEvery = parser.value(set.corrupt).toInt(&corruptOk);
+    bool seedOk = true;
+    options.seed = parser.value(set.seed).toUInt(&seedOk);
+    if (!ok || junk < 0 || !corruptOk || corruptEvery < 0 || !seedOk)
+        return QStringLiteral("--junk, --corrupt-every and --seed take whole numbers >= 0");
+    options.junkBeforeHeaders = junk;
+    options.paced = parser.isSet(set.paced);
+    if (!parseDelivery(parser.value(set.delivery), options))
+        return QStringLiteral("--delivery takes joined, apart, split, bytes or adapter:N "
+                              "(N from 1 to 1000 ms)");
+    const int blocks = blockCount(options.image.size());
+    for (int block = corruptEvery; corruptEvery > 0 && block <= blocks; block += corruptEvery)
+        options.corruptInTransit.insert(options.corruptInTransit.end(), block);
+    return {};
+}
+
+// Serves until the image is accepted or a stop signal arrives; the signal, 0 for done.
+int serve(CalculatorSimulator& simulator, const sigset_t& stopSignals)
+{
+    int caught = 0;
+    while (!simulator.waitUntilDone(0ms) && caught == 0) {
+        caught = waitForSignal(stopSignals, 100ms);
+        if (caught == SIGUSR1) {
+            std::printf("ACCEPTED %d\n", simulator.acceptedBlocks());
+            std::fflush(stdout);
+            caught = 0;
+        }
+    }
+    return caught;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -39,71 +133,19 @@ int main(int argc, char* argv[])
         "Plays a TI-92 sending its ROM over a pseudo-terminal. The first "
         "line on stdout is \"PTY <device>\"; SIGUSR1 prints \"ACCEPTED <blocks>\"."));
     parser.addHelpOption();
-    const QCommandLineOption sizeOption(QStringLiteral("size"),
-                                        QStringLiteral("Test image of 1 or 2 MB (default 1)."),
-                                        QStringLiteral("1|2"), QStringLiteral("1"));
-    const QCommandLineOption imageOption(QStringLiteral("image"),
-                                         QStringLiteral("Serve the bytes of this file."),
-                                         QStringLiteral("file"));
-    const QCommandLineOption writeOption(QStringLiteral("write-image"),
-                                         QStringLiteral("Save the served image to this file."),
-                                         QStringLiteral("file"));
-    const QCommandLineOption pacedOption(QStringLiteral("paced"),
-                                         QStringLiteral("Send at the real line rate."));
-    const QCommandLineOption deliveryOption(
-        QStringLiteral("delivery"),
-        QStringLiteral("How the bytes are written: joined (the reply and the next block in one "
-                       "write, the default), apart (the reply, any junk and the block each in a "
-                       "write of its own), split (as apart, the block cut into 2 to 4 writes at "
-                       "random points), bytes (a write per byte), adapter:N (the real line "
-                       "rate, handed over in bursts every N ms like a USB adapter's latency "
-                       "timer)."),
-        QStringLiteral("mode"), QStringLiteral("joined"));
-    const QCommandLineOption junkOption(QStringLiteral("junk"),
-                                        QStringLiteral("Stray bytes before every header."),
-                                        QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption corruptOption(
-        QStringLiteral("corrupt-every"),
-        QStringLiteral("Corrupt every n-th block once on its way (0: none)."), QStringLiteral("n"),
-        QStringLiteral("0"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("Seed for junk and corruption (default 1)."),
-                                        QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({sizeOption, imageOption, writeOption, pacedOption, deliveryOption,
-                       junkOption, corruptOption, seedOption});
+    const OptionSet set;
+    parser.addOptions(
+        {set.size, set.image, set.write, set.paced, set.delivery, set.junk, set.corrupt, set.seed});
     parser.process(app);
 
     SimulatorOptions options;
-    if (parser.isSet(imageOption)) {
-        QFile file(parser.value(imageOption));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
-        options.image = file.readAll();
-    } else {
-        const QString size = parser.value(sizeOption);
-        if (size != QLatin1String("1") && size != QLatin1String("2"))
-            return fail(QStringLiteral("--size takes 1 or 2"));
-        options.image = makeTestImage(size.toInt() * qint64(1048576));
+    for (const auto read : {readImage, readDelivery}) {
+        if (const QString error = read(parser, set, options); !error.isEmpty())
+            return fail(error);
     }
-    bool ok = true;
-    const int junk = parser.value(junkOption).toInt(&ok);
-    bool corruptOk = true;
-    const int corruptEvery = parser.value(corruptOption).toInt(&corruptOk);
-    bool seedOk = true;
-    options.seed = parser.value(seedOption).toUInt(&seedOk);
-    if (!ok || junk < 0 || !corruptOk || corruptEvery < 0 || !seedOk)
-        return fail(QStringLiteral("--junk, --corrupt-every and --seed take whole numbers >= 0"));
-    options.junkBeforeHeaders = junk;
-    options.paced = parser.isSet(pacedOption);
-    if (!parseDelivery(parser.value(deliveryOption), options))
-        return fail(QStringLiteral("--delivery takes joined, apart, split, bytes or adapter:N "
-                                   "(N from 1 to 1000 ms)"));
     const int blocks = blockCount(options.image.size());
-    for (int block = corruptEvery; corruptEvery > 0 && block <= blocks; block += corruptEvery)
-        options.corruptInTransit.insert(options.corruptInTransit.end(), block);
-
-    if (parser.isSet(writeOption)) {
-        QFile file(parser.value(writeOption));
+    if (parser.isSet(set.write)) {
+        QFile file(parser.value(set.write));
         if (!file.open(QIODevice::WriteOnly) || file.write(options.image) != options.image.size())
             return fail(file.fileName() + QStringLiteral(": ") + file.errorString());
     }
@@ -122,15 +164,7 @@ int main(int argc, char* argv[])
     std::printf("PTY %s\n", qPrintable(simulator.ptyPath()));
     std::fflush(stdout);
 
-    int caught = 0;
-    while (!simulator.waitUntilDone(0ms) && caught == 0) {
-        caught = waitForSignal(stopSignals, 100ms);
-        if (caught == SIGUSR1) {
-            std::printf("ACCEPTED %d\n", simulator.acceptedBlocks());
-            std::fflush(stdout);
-            caught = 0;
-        }
-    }
+    const int caught = serve(simulator, stopSignals);
     const int sent = simulator.sentBlocks();
     std::printf("%s blocks %d/%d, sent %d, resends %d, checksum mismatches %d\n",
                 caught == 0 ? "DONE" : "STOPPED", simulator.acceptedBlocks(), blocks, sent,
