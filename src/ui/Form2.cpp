@@ -130,7 +130,7 @@ void Form2::Timer1_Timer()
     const auto toGo = r ? ProgressTexts::split(*r) : std::nullopt;
 
     Label4->setText(
-        QStringLiteral("Time to go : ") +
+        ProgressTexts::timeToGoCaption.toString() +
         (toGo ? ProgressTexts::timeText(*toGo, locale) : ProgressTexts::unknownTime.toString()));
 }
 

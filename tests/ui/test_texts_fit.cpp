@@ -63,7 +63,7 @@ QStringList textsOf(const QString& window, const QString& label, const QLabel& p
         QStringList texts = timeTexts();
         texts.append(unknown);
         for (QString& text : texts)
-            text.prepend(QStringLiteral("Time to go : "));
+            text.prepend(ProgressTexts::timeToGoCaption.toString());
         return texts;
     }
     return {};
