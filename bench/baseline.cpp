@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a receiver can do per block: the same stop-and-wait exchange as brevin,
 // written straight on poll(), read() and write(), so brevin's cost can be set against it.
 // It keeps the payloads the way brevin does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole dump through the windows, as the user makes it: port, size and target chosen
 // on the main window, then the start button. Boxes are answered OK.
 // Usage: bench_gui_dump --port DEVICE --size 1|2 --output FILE [--stop-after SECONDS]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU one task-bar update costs, sent on the session bus the environment names:
 // many updates in a row, timed by the process's own CPU clock.
 // Usage: bench_launcher_cost [COUNT]

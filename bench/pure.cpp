@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure functions under the block exchange and the unpacker.
 
 #include "dump/BlockProtocol.h"

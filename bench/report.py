@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the markdown tables of a result file that bench/run.sh wrote.
 
 Usage: python3 bench/report.py RESULT.json

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds brevin for speed in build-bench/, measures it against the simulated calculator and
 # writes every sample, with the machine, its load and the commit, to one JSON result file;
 # then prints that file's markdown tables (bench/report.py). Progress goes to stderr.

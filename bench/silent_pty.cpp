@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A calculator that never sends: a pseudo-terminal whose far end stays silent, for
 // measuring what waiting for the first block costs. Prints "PTY <device>", then holds
 // the pty until it is killed.

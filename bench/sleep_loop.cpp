@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One wake a block and nothing else: sleeps a block's line time (14 bytes at 960 bytes/s)
 // over and over and prints the CPU it took. The floor under any receiver that wakes once
 // a block; on a virtual machine a wake-up can cost far more than the work around it.

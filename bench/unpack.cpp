@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the unpacker in-process: a complete work file to the image, headless or with
 // both windows shown on the screen and pumped as during a dump.
 // Usage: bench_unpack --write-work FILE --size 1|2

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by cpack; scripts/package.sh makes it in one command.
 set(BREVIN_PACKAGE_MAINTAINER "brevin maintainers <maintainers@brevin.invalid>"
     CACHE STRING "The package's maintainer, a name and an e-mail address")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzCheck.h"
 #include "dump/BlockProtocol.h"
 #include "dump/SevenBit.h"

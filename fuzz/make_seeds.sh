@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the seed corpora; the input layouts are those the targets document.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts brevin under a private D-Bus session with the accessibility bus, on a virtual X
 # server (Qt's offscreen platform has no bridge to AT-SPI), lists its main window as a
 # screen reader sees it and checks the names and labels (scripts/accessibility_tree.py).

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Lists brevin's main window as a screen reader finds it through AT-SPI, and checks it.
 
 Runs inside a D-Bus session with the accessibility bus (scripts/accessibility-tree.sh

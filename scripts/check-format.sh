@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a C++ source differs from what .clang-format makes of it, and names the
-# files. --fix formats them in place instead.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails when a C++ source differs from what .clang-format makes of it, or a source or
+# script lacks its licence line, and names the files. --fix mends them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,9 +11,41 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     mapfile -t sources < <(find src tools tests bench fuzz -name '*.cpp' -o -name '*.h')
 fi
+licence="SPDX-License-Identifier: GPL-3.0-or-later"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t licensed < <(git ls-files -- '*.cpp' '*.h' '*.sh' '*.py' '*.cmake' \
+        'CMakeLists.txt' '*/CMakeLists.txt' .ci/run)
+else
+    mapfile -t licensed < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \
+        -o -name '*.sh' -o -name '*.py' -o -name '*.cmake' -o -name CMakeLists.txt \) -print)
+fi
+# The line stands first, or right under a script's #! line.
+has_licence() { head -n 2 "$1" | grep -qF "$licence"; }
+add_licence() {
+    local comment='#'
+    [[ $1 == *.cpp || $1 == *.h ]] && comment='//'
+    if [[ $(head -c 2 "$1") == '#!' ]]; then
+        sed -i "1a $comment $licence" "$1"
+    else
+        sed -i "1i $comment $licence" "$1"
+    fi
+}
+
 if [[ ${1:-} == --fix ]]; then
     clang-format -i "${sources[@]}"
+    for file in "${licensed[@]}"; do
+        has_licence "$file" || add_licence "$file"
+    done
     exit 0
+fi
+unlicensed=()
+for file in "${licensed[@]}"; do
+    has_licence "$file" || unlicensed+=("$file")
+done
+if ((${#unlicensed[@]})); then
+    echo "check-format.sh: no \"$licence\" line at the top (fix: scripts/check-format.sh --fix):" >&2
+    printf '  %s\n' "${unlicensed[@]}" >&2
+    exit 1
 fi
 unformatted=()
 for source in "${sources[@]}"; do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and libFuzzer (ASan and UBSan) and runs each for
 # the given number of seconds (default 60) on a copy of its seed corpus. Fails when a
 # target finds a crash; the crashing inputs are kept under the build folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shell helpers the project's scripts share; source it: . scripts/lib.sh
 
 # wait_for_pty LOG PID: prints the device that the program PID (the simulator, or any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and checks it as a distribution and a user would: the desktop
 # entry, the AppStream metadata and the manual pages validate, lintian finds no error or
 # warning, and once installed with apt-get the programs work: brevin-cli --version, a 1 MB

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds brevin's Debian package in one command: a Release build with Debian's own
 # compiler and linker flags (hardening, build paths mapped out), then cpack. The package
 # lands in the top folder as brevin_<version>_<arch>.deb and its path is printed.

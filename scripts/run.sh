@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine, builds brevin and dumps a 1 MB ROM from the bundled
 # calculator simulator over a pseudo-terminal, then checks the image. The files land in
 # demo/ (or the folder given as an argument).

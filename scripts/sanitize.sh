@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in a build
 # folder of its own and runs the whole test suite there; any report fails the run.
 # Usage: scripts/sanitize.sh; BREVIN_ASAN_BUILD sets the build folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs `scripts/run.sh --window --paced` in the middle of its dump, as a person
 # sees it: on a virtual X server with the openbox window manager, "Do the Brevin" is
 # pressed with xdotool and the screen taken a while later.

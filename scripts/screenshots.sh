@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders both windows in the states a user meets into docs/ (or the folder given):
 # under a real X server (Xvfb) with a window manager (openbox), frames included. Then
 # the main window and the transfer again at twice the scale and in a dark palette.

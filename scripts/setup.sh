@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs from Debian 12 whatever building and testing brevin needs and is missing.
 # Extra package names may be given as arguments.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Dumps a simulated 2 MB calculator N times in a row through brevin-cli, with every
 # 100th block corrupted on the way and junk before every header, and compares each
 # image with the simulator's byte for byte. Not part of the test suite: a run takes

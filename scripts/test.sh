@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a Debian 12 machine, checks that the sources are formatted as .clang-format
 # asks, builds brevin and runs every test: the suite in a normal build and the main
 # window as a screen reader finds it through AT-SPI, the Debian package built, checked,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs bench/report.py on the result file here and compares its tables with report.md.
 execute_process(COMMAND ${PYTHON} ${SOURCE}/report.py ${SOURCE}/testdata/result.json
                 OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliMain.h"
 #include "cli/CliOptions.h"
 #include "platform/SystemPorts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/DumpDriver.h"
 
 #include "about/SystemTexts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ProgramEnd.h"
 
 ProgramEnd::ProgramEnd(Close close, Quit quit) : m_close(std::move(close)), m_quit(std::move(quit))

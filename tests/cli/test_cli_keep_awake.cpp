@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevin-cli keeps the machine awake through logind while blocks flow: on a private
 // dbus-daemon standing in for the system bus, with a recording logind.
 

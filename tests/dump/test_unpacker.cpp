@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
 #include "dump/SevenBit.h"

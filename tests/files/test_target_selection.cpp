@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/TargetSelection.h"
 #include "files/WorkFileName.h"
 #include "platform/BinaryFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small recording stand-ins for the desktop's services, on the buses given by
 // DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS: the portal's Inhibit (left out
 // with --no-portal), logind's Inhibit, the notification server, and a listener for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScriptedPrompts.h"
 
 int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dump seen from the desktop: the machine kept awake, progress on the task-bar entry,
 // the news at the end. The desktop's services are recording stand-ins on a private
 // dbus-daemon; the windows are the real ones on the offscreen platform.

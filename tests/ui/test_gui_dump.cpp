@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "simulator/CalculatorSimulator.h"
 #include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "about/SystemTexts.h"
 #include "screenshots/DarkPalette.h"
 #include "ui/Form1.h"
