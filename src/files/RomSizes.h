@@ -29,12 +29,6 @@ inline constexpr std::array kRomSizes{
 // name the rows the tests and the simulator speak of.
 enum class SizeChoice : int { None = -1, RomV1 = 0, RomV2 = 1 };
 
-// The size list's entry at a row: -1 is none, and so is a row the table does not have.
-constexpr SizeChoice sizeChoiceAt(int row)
-{
-    return row >= 0 && row < int(kRomSizes.size()) ? SizeChoice(row) : SizeChoice::None;
-}
-
 // The row of a size choice; nothing for none or a row the table does not have.
 constexpr std::optional<RomSize> romSizeFor(SizeChoice size)
 {
@@ -42,6 +36,12 @@ constexpr std::optional<RomSize> romSizeFor(SizeChoice size)
     if (row < 0 || row >= int(kRomSizes.size()))
         return std::nullopt;
     return kRomSizes[row];
+}
+
+// The size list's entry at a row: -1 is none, and so is a row the table does not have.
+constexpr SizeChoice sizeChoiceAt(int row)
+{
+    return romSizeFor(SizeChoice(row)) ? SizeChoice(row) : SizeChoice::None;
 }
 
 // The bytes of the image for a size choice; nothing when no size is chosen.
@@ -62,13 +62,19 @@ inline std::optional<SizeChoice> sizeChoiceForWord(const QString& word)
     return std::nullopt;
 }
 
-// The words --size takes, joined by separator: "1|2".
-inline QString sizeWords(QStringView separator)
+// The words --size takes, in the table's order.
+inline QStringList sizeWordList()
 {
     QStringList words;
     for (const RomSize& rom : kRomSizes)
         words << rom.word;
-    return words.join(separator);
+    return words;
+}
+
+// The words --size takes, joined by separator: "1|2".
+inline QString sizeWords(QStringView separator)
+{
+    return sizeWordList().join(separator);
 }
 
 // Items as a sentence lists them: "a, b or c".
@@ -86,7 +92,7 @@ inline QString inProse(const QStringList& items)
 // The words --size takes in prose: "1 or 2".
 inline QString sizeWordsInProse()
 {
-    return inProse(sizeWords(u"|").split(u'|'));
+    return inProse(sizeWordList());
 }
 
 // Each word with what it chooses, for help texts: "1 (ROM v1.x : 1 MB) or 2 (...)".
