@@ -23,6 +23,7 @@ CliOutcome runCli(const QStringList& arguments, const PortSource& ports)
     case CliOptions::Mode::Recover:
         return runRecovery(options, live);
     case CliOptions::Mode::Dump:
+    case CliOptions::Mode::Verify:
         break;
     }
     if (!options.serialNumber.isEmpty()) {

@@ -23,10 +23,13 @@ QString description()
                "Start \"kelvane\" on the calculator when asked. The work file (the target\n"
                "name with its last three characters replaced by \"tmp\") collects the\n"
                "blocks and is deleted once the image is complete; an existing target is\n"
-               "replaced.\n\n"
+               "replaced. The size is the one expected: when the calculator's ROM turns\n"
+               "out bigger or smaller, the image has the calculator's size and a line\n"
+               "says so.\n\n"
                "  brevin-cli --port COM1 --size 1 --output ti92.rom\n"
                "  brevin-cli --port serial:A50285BI --size 2 --output ti92.rom\n"
                "  brevin-cli --from-work ti92.tmp --size 1 --output ti92.rom\n"
+               "  brevin-cli --port COM1 --verify ti92.rom\n"
                "  brevin-cli --list-ports\n\n") +
            exitCodeTable();
 }
@@ -101,6 +104,11 @@ struct OptionSet
         QStringLiteral("from-work"),
         QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
         QStringLiteral("file")};
+    QCommandLineOption verify{
+        QStringLiteral("verify"),
+        QStringLiteral("Dump again and compare every block with this image instead of writing "
+                       "one; --size, if given, must be the image's."),
+        QStringLiteral("image")};
     QCommandLineOption listPorts{
         QStringLiteral("list-ports"),
         QStringLiteral("Print the serial ports found, one a line, with what they are.")};
@@ -115,7 +123,7 @@ std::optional<CliOutcome> readSource(const QCommandLineParser& parser, const Opt
                                      CliOptions& options)
 {
     if (parser.isSet(set.fromWork)) {
-        if (parser.isSet(set.port) || options.replace)
+        if (parser.isSet(set.port) || options.replace || parser.isSet(set.verify))
             return CliOutcome::usage(QStringLiteral("--from-work takes only --size and --output"));
         options.mode = CliOptions::Mode::Recover;
         options.workFile = QFileInfo(parser.value(set.fromWork)).absoluteFilePath();
@@ -130,6 +138,46 @@ std::optional<CliOutcome> readSource(const QCommandLineParser& parser, const Opt
         if (options.serialNumber.isEmpty())
             return CliOutcome::usage(QStringLiteral("--port serial: needs a serial number"));
     }
+    return std::nullopt;
+}
+
+// The image a dump is compared with: readable, of a size a ROM has, and the size given.
+std::optional<CliOutcome> readChecked(const QCommandLineParser& parser, const OptionSet& set,
+                                      CliOptions& options)
+{
+    if (parser.isSet(set.output))
+        return CliOutcome::usage(QStringLiteral("--verify writes no image; it takes no --output"));
+    const QString given = parser.value(set.verify);
+    options.target = QFileInfo(given).absoluteFilePath();
+    for (const QString& name : {given, options.target}) {
+        if (const auto refusal = uncheckableImage(name))
+            return CliOutcome::usage(*refusal);
+    }
+    QFile image(options.target);
+    if (!image.open(QIODevice::ReadOnly))
+        return CliOutcome::usage(
+            QStringLiteral("%1 cannot be read: %2").arg(options.target, image.errorString()));
+    options.checkedImage = image.readAll();
+    if (image.error() != QFileDevice::NoError)
+        return CliOutcome::usage(
+            QStringLiteral("%1 cannot be read: %2").arg(options.target, image.errorString()));
+    SizeChoice size = SizeChoice::None;
+    for (int row = 0; row < int(kRomSizes.size()); ++row) {
+        if (kRomSizes[row].bytes == options.checkedImage.size())
+            size = SizeChoice(row);
+    }
+    if (size == SizeChoice::None)
+        return CliOutcome::usage(QStringLiteral("%1 holds %2 bytes, which is no ROM's size (%3): "
+                                                "it cannot be a dump of a TI-92.")
+                                     .arg(options.target)
+                                     .arg(options.checkedImage.size())
+                                     .arg(sizeBytesInProse()));
+    if (parser.isSet(set.size) && sizeChoiceForWord(parser.value(set.size)) != size)
+        return CliOutcome::usage(
+            QStringLiteral("%1 is a %2 image, not the size --size gives; "
+                           "leave --size out to take the image's.")
+                .arg(options.target, megabytesText(imageSizeFor(size).value())));
+    options.sizeChoice = size;
     return std::nullopt;
 }
 
@@ -166,8 +214,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const OptionSet set;
-    parser.addOptions({set.port, set.size, set.output, set.replace, set.fromWork, set.listPorts,
-                       set.noKeepAwake});
+    parser.addOptions({set.port, set.size, set.output, set.replace, set.fromWork, set.verify,
+                       set.listPorts, set.noKeepAwake});
 
     if (!parser.parse(arguments))
         return {std::nullopt, CliOutcome::usage(parser.errorText())};
@@ -183,7 +231,8 @@ ParsedOptions parseOptions(const QStringList& arguments)
 
     CliOptions options;
     if (parser.isSet(set.listPorts)) {
-        for (const auto& other : {set.port, set.size, set.output, set.replace, set.fromWork}) {
+        for (const auto& other :
+             {set.port, set.size, set.output, set.replace, set.fromWork, set.verify}) {
             if (parser.isSet(other))
                 return {std::nullopt,
                         CliOutcome::usage(QStringLiteral("--list-ports takes no other options"))};
@@ -193,9 +242,12 @@ ParsedOptions parseOptions(const QStringList& arguments)
     }
     options.replace = parser.isSet(set.replace);
     options.keepAwake = !parser.isSet(set.noKeepAwake);
-    for (const auto read : {readSource, readImage}) {
+    const bool verify = parser.isSet(set.verify) && !parser.isSet(set.fromWork);
+    for (const auto read : {readSource, verify ? readChecked : readImage}) {
         if (auto refusal = read(parser, set, options))
             return {std::nullopt, std::move(*refusal)};
     }
+    if (verify)
+        options.mode = CliOptions::Mode::Verify;
     return {options, {}};
 }

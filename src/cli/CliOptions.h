@@ -12,13 +12,14 @@
 // What the command line asks for.
 struct CliOptions
 {
-    enum class Mode { Dump, Recover, ListPorts };
+    enum class Mode { Dump, Recover, Verify, ListPorts };
     Mode mode = Mode::Dump;
     PortChoice port;
     QString serialNumber; // --port serial:XYZ; the port is looked up before the dump
     SizeChoice sizeChoice = SizeChoice::None;
-    QString target;   // absolute
-    QString workFile; // only for Mode::Recover: the work file given by the user
+    QString target;          // absolute; for Mode::Verify the image checked
+    QString workFile;        // only for Mode::Recover: the work file given by the user
+    QByteArray checkedImage; // only for Mode::Verify: the image's bytes
     bool replace = false;
     bool keepAwake = true; // hold off suspend while blocks flow
 };

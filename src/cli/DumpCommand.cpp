@@ -5,6 +5,7 @@
 #include "cli/CliChoices.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/ImageCheck.h"
 #include "cli/ImageReport.h"
 #include "cli/InterruptSignals.h"
 #include "cli/KeepAwake.h"
@@ -161,6 +162,12 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
     KeepAwake keepAwake(session.output);
     if (options.keepAwake)
         driver.addWatcher(keepAwake);
+    const bool verify = options.mode == CliOptions::Mode::Verify;
+    ImageCheck check(options.checkedImage);
+    if (verify) {
+        driver.addWatcher(check);
+        driver.setAfterTransfer(DumpDriver::AfterTransfer::DropBlocks);
+    }
     const DumpResult result = driver.dump();
     // Whatever way the dump ended, nothing stays open.
     session.programEnd.end(exitCodeFor(result));
@@ -168,6 +175,8 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
     if (result.end == DumpResult::End::Succeeded) {
         if (!result.warning.isEmpty())
             session.output.line(result.warning);
+        if (verify)
+            return reportCheck(options.target, check.verdict(qint64(session.state.imageSize())));
         return reportImage(options.target, stdout);
     }
     // An interruption ends with the code the signal handler gave the program's end.

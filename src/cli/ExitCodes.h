@@ -12,6 +12,7 @@ constexpr int Usage = 2;      // bad options, a refused target, a work file in t
 constexpr int PortOrFile = 3; // the port or a file failed
 constexpr int Protocol = 4;   // the calculator's replies broke the protocol or never came
 constexpr int Unpack = 5;     // the work file could not be turned into the image
+constexpr int Differs = 6;    // --verify: the calculator's ROM is not the image
 constexpr int Interrupted = 130;
 } // namespace ExitCode
 
@@ -40,6 +41,9 @@ inline constexpr ExitCodeMeaning kExitCodes[] = {
      "again"},
     {ExitCode::Unpack, "unpacking failed",
      ": a work file too short or with a bad byte, or the image could not be put in place"},
+    {ExitCode::Differs, "the calculator's ROM differs from the image",
+     " given to --verify: the first differing byte offset and the number of differing blocks "
+     "are printed"},
     {ExitCode::Interrupted, "interrupted",
      " (Ctrl-C, SIGTERM, or SIGHUP when the terminal or SSH session goes away); the work "
      "file keeps every accepted block and no image is written. Further signals while it "

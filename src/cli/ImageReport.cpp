@@ -16,3 +16,23 @@ CliOutcome reportImage(const QString& path, std::FILE* out)
     std::fflush(out);
     return {};
 }
+
+CliOutcome reportCheck(const QString& path, const ImageCheck::Verdict& verdict)
+{
+    if (!verdict.identical)
+        return CliOutcome::failure(
+            ExitCode::Differs,
+            QStringLiteral("the calculator's ROM differs from %1: first at byte offset %2 (0x%3); "
+                           "%4 of %5 blocks differ.")
+                .arg(path)
+                .arg(verdict.firstDifference)
+                .arg(verdict.firstDifference, 0, 16)
+                .arg(verdict.differingBlocks)
+                .arg(verdict.blocks));
+    if (const CliOutcome reported = reportImage(path, stdout); !reported.succeeded())
+        return reported;
+    std::fprintf(stdout, "verified: identical to the calculator's ROM, all %lld blocks\n",
+                 static_cast<long long>(verdict.blocks));
+    std::fflush(stdout);
+    return {};
+}

@@ -7,6 +7,7 @@
 #include "cli/ImageReport.h"
 #include "cli/InterruptSignals.h"
 #include "dump/DumpFailure.h"
+#include "dump/RomEnding.h"
 #include "dump/Unpacker.h"
 #include "files/DumpFiles.h"
 #include "platform/PlatformFailure.h"
@@ -35,9 +36,17 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    options.workFile + QStringLiteral(": ") + failure.description());
     }
-    session.state.setImageSize(static_cast<float>(imageSizeFor(options.sizeChoice).value()));
     QString warning;
     try {
+        // The blocks in the work file decide the size, as the calculator's ending does.
+        const auto held =
+            romInWorkFile(session.files.length(DumpFiles::kWorkFile), options.sizeChoice);
+        if (const auto* refusal = std::get_if<QString>(&held))
+            return unpackFailed(session, *refusal);
+        const WorkFileRom& rom = std::get<WorkFileRom>(held);
+        if (!rom.note.isEmpty())
+            session.output.line(rom.note);
+        session.state.setImageSize(static_cast<float>(imageSizeFor(rom.size).value()));
         Unpacker unpacker(session.files, session.state, session.pump);
         bool connected = true;
         unpacker.unpack(options.target, connected);

@@ -52,6 +52,18 @@ void TerminalProgress::elapsedChanged()
         m_clock.start();
 }
 
+void TerminalProgress::imageSizeChanged()
+{
+    // Another whole: the lines go on from where the position now stands in it.
+    m_lastStep = percentStep();
+}
+
+void TerminalProgress::romNoteChanged()
+{
+    if (!m_state.romNote().isEmpty())
+        m_output.line(m_state.romNote());
+}
+
 void TerminalProgress::statusChanged()
 {
     const QString& text = m_state.status();

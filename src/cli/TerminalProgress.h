@@ -21,7 +21,9 @@ public:
 private:
     void positionChanged() override;
     void elapsedChanged() override;
+    void imageSizeChanged() override;
     void statusChanged() override;
+    void romNoteChanged() override;
     void clockStarted() override;
 
     void draw();

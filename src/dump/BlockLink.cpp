@@ -20,14 +20,23 @@ BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, DumpState& state, 
 
 BlockOutcome BlockLink::exchange(bool& connected)
 {
-    const std::optional<QByteArray> block = awaitBlock(connected);
-    if (!block) {
-        m_state.setErrorText(
-            QStringLiteral("No block arrived from the calculator for %1 seconds. Check the link "
-                           "cable, then start again.")
-                .arg(m_timings.blockTimeout.count() / 1000.0));
+    const BlockArrival arrival = awaitBlock(connected);
+    if (arrival.kind != BlockArrival::Kind::Block) {
+        m_state.setErrorText(noBlockText());
         return BlockOutcome::Failed;
     }
+    return answer(arrival.block, connected);
+}
+
+QString BlockLink::noBlockText() const
+{
+    return QStringLiteral("No block arrived from the calculator for %1 seconds. Check the link "
+                          "cable, then start again.")
+        .arg(m_timings.blockTimeout.count() / 1000.0);
+}
+
+BlockOutcome BlockLink::answer(const QByteArray& block, bool& connected)
+{
     // Once connected, the clock runs and the status says so until the dump moves on;
     // touching the window at every block would only cost CPU at line rate.
     if (!connected) {
@@ -36,7 +45,7 @@ BlockOutcome BlockLink::exchange(bool& connected)
         m_state.setStatus(SystemText::connected());
     }
 
-    const QByteArray payload = block->sliced(BlockProtocol::kHeader.size());
+    const QByteArray payload = block.sliced(BlockProtocol::kHeader.size());
     m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
     const Clock::time_point sent = Clock::now();
     m_pacer.checksumSent(sent);
@@ -47,7 +56,9 @@ BlockOutcome BlockLink::exchange(bool& connected)
         return BlockOutcome::Failed;
     }
 
-    switch (BlockProtocol::classifyReply(m_port.input())) {
+    const BlockProtocol::Reply reply = BlockProtocol::classifyReply(m_port.input());
+    m_replyRead = Clock::now();
+    switch (reply) {
     case BlockProtocol::Reply::Rejected:
         return BlockOutcome::Rejected;
     case BlockProtocol::Reply::Invalid:
@@ -78,29 +89,41 @@ void BlockLink::keep(const QByteArray& payload, bool last)
     }
 }
 
-std::optional<QByteArray> BlockLink::awaitBlock(bool connected)
+BlockArrival BlockLink::awaitBlock(bool connected, std::optional<Clock::duration> endingSilence)
 {
+    const Clock::time_point start = Clock::now();
     // Before the first block there is no limit: nothing wakes the link but a byte or a
     // window event.
     const std::optional<Clock::time_point> deadline =
-        connected ? std::optional(Clock::now() + m_timings.blockTimeout) : std::nullopt;
+        connected ? std::optional(start + m_timings.blockTimeout) : std::nullopt;
+    const std::optional<Clock::time_point> silenceEnds =
+        endingSilence ? std::optional(start + *endingSilence) : std::nullopt;
     BlockProtocol::BlockAssembler block;
     for (;;) {
         pumpIfDue();
         takeWaiting(block);
+        const Clock::time_point now = Clock::now();
         if (block.complete()) {
             m_pacer.blockWhole();
-            return block.buffer();
+            if (m_replyRead)
+                m_longestReplyToBlock = std::max(m_longestReplyToBlock, now - *m_replyRead);
+            m_replyRead.reset();
+            return {BlockArrival::Kind::Block, block.buffer()};
         }
-        const Clock::time_point now = Clock::now();
+        // Junk is no sign of more: only a header begun keeps the link waiting.
+        if (silenceEnds && now >= *silenceEnds && block.buffer().isEmpty())
+            return {BlockArrival::Kind::Silence, {}};
         if (deadline && now >= *deadline)
-            return std::nullopt;
+            return {BlockArrival::Kind::TimedOut, {}};
+        std::optional<Clock::time_point> limit = deadline;
+        if (silenceEnds && block.buffer().isEmpty())
+            limit = limit ? std::min(*limit, *silenceEnds) : *silenceEnds;
         const auto wake =
             m_pacer.wakeForRest(now, BlockProtocol::kBlockLength - block.buffer().size());
         if (wake)
-            sleepUntil(deadline ? std::min(*wake, *deadline) : *wake);
+            sleepUntil(limit ? std::min(*wake, *limit) : *wake);
         else
-            waitOnPort(deadline);
+            waitOnPort(limit);
     }
 }
 

@@ -17,6 +17,15 @@ class SerialControl;
 
 enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
 
+// What the wait for a block brought: a whole block, silence where the dump said silence
+// ends it (no header begun), or nothing within the block time-out.
+struct BlockArrival
+{
+    enum class Kind { Block, Silence, TimedOut };
+    Kind kind = Kind::TimedOut;
+    QByteArray block; // header and payload, for Kind::Block
+};
+
 // One block exchange with the calculator: wait for a block, answer its checksum,
 // act on the reply. Accepted payloads are appended to the work file (file 1): the
 // first and the last at once, the others within payloadsHeldAtMost; what waits is
@@ -27,14 +36,26 @@ public:
     BlockLink(SerialControl& port, BinaryFiles& files, DumpState& state, EventPump& pump,
               const DumpTimings& timings);
 
-    // Sets connected at every header. A failure's text goes to the dump state's error
-    // text; platform failures propagate as PlatformFailure.
-    BlockOutcome exchange(bool& connected);
-
-private:
     using Clock = LinkPacer::Clock;
 
-    std::optional<QByteArray> awaitBlock(bool connected);
+    // Waits for a whole block: without a limit before the first one (not yet connected),
+    // then up to the block time-out. Silence for endingSilence (no header begun by then)
+    // ends the wait as the calculator's end.
+    BlockArrival awaitBlock(bool connected,
+                            std::optional<Clock::duration> endingSilence = std::nullopt);
+    // Answers a block with its checksum and acts on the reply. Sets connected. A failure's
+    // text goes to the dump state's error text; platform failures propagate as
+    // PlatformFailure.
+    BlockOutcome answer(const QByteArray& block, bool& connected);
+    // A block awaited and answered.
+    BlockOutcome exchange(bool& connected);
+
+    // The longest the calculator took from a reply to its next whole block so far.
+    Clock::duration longestReplyToBlock() const { return m_longestReplyToBlock; }
+    // The failure text of a wait that timed out.
+    QString noBlockText() const;
+
+private:
     void takeWaiting(BlockProtocol::BlockAssembler& block);
     bool awaitReply(Clock::time_point sent);
     void pumpIfDue();
@@ -49,7 +70,9 @@ private:
     EventPump& m_pump;
     DumpTimings m_timings;
     LinkPacer m_pacer{m_timings.byteTime, m_timings.shortestSleep};
-    Clock::time_point m_lastPump{};  // when window events were last handled
-    Clock::time_point m_lastBytes{}; // when a look last found bytes
-    Clock::time_point m_lastKept{};  // when payloads last reached the work file
+    Clock::time_point m_lastPump{};               // when window events were last handled
+    Clock::time_point m_lastBytes{};              // when a look last found bytes
+    Clock::time_point m_lastKept{};               // when payloads last reached the work file
+    std::optional<Clock::time_point> m_replyRead; // the reply the next block follows
+    Clock::duration m_longestReplyToBlock{};
 };

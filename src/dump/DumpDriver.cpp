@@ -3,10 +3,12 @@
 
 #include "about/SystemTexts.h"
 #include "dump/BlockLink.h"
+#include "dump/BlockProtocol.h"
 #include "dump/DumpChoices.h"
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
 #include "dump/DumpWatcher.h"
+#include "dump/RomEnding.h"
 #include "dump/Unpacker.h"
 #include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
@@ -76,13 +78,18 @@ DumpResult DumpDriver::run()
 
         stage = Stage::Unpack;
         Unpacker unpacker(m_parts.files, m_parts.state, m_parts.pump);
-        unpacker.unpack(m_parts.choices.targetName(), connected);
+        const bool writeImage = m_afterTransfer == AfterTransfer::WriteImage;
+        if (writeImage)
+            unpacker.unpack(m_parts.choices.targetName(), connected);
+        connected = false;
         stage = Stage::Completion;
         DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
         succeeded.warning = unpacker.complete(m_parts.state.workFileName());
+        succeeded.romNote = m_parts.state.romNote();
         const DumpResult done = ended(succeeded);
-        m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
-                                   SystemText::doneTitle());
+        if (writeImage)
+            m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
+                                       SystemText::doneTitle());
         m_parts.programEnd.end(0);
         return done;
     } catch (const PlatformFailure& failure) {
@@ -113,7 +120,10 @@ bool DumpDriver::validate()
                                                                  "press Enter in it, to choose the "
                                                                  "file the ROM goes into."));
     }
-    if (const auto refusal = unusableTarget(target))
+    // A dump that only checks an image reads it, the one that writes it must be able to.
+    const auto refusal = m_afterTransfer == AfterTransfer::WriteImage ? unusableTarget(target)
+                                                                      : uncheckableImage(target);
+    if (refusal)
         return refuse(*refusal);
     return true;
 }
@@ -144,6 +154,7 @@ void DumpDriver::setUpProgress()
     // would end the transfer early and truncate the image.
     state.setPosition(0);
     state.setImageSize(static_cast<float>(imageSizeFor(m_parts.choices.sizeChoice()).value()));
+    state.setRomNote({});
     state.setElapsed(0);
     state.show();
 }
@@ -151,16 +162,36 @@ void DumpDriver::setUpProgress()
 bool DumpDriver::receiveBlocks(bool& connected)
 {
     BlockLink link(m_parts.port, m_parts.files, m_parts.state, m_parts.pump, m_timings);
+    RomEnding ending(m_parts.choices.sizeChoice(), m_timings);
     int rejectsInARow = 0;
     for (;;) {
-        switch (link.exchange(connected)) {
+        const BlockArrival arrival = link.awaitBlock(
+            connected, ending.silenceEnding(m_acceptedBlocks, link.longestReplyToBlock()));
+        switch (arrival.kind) {
+        case BlockArrival::Kind::Silence:
+            ending.silentAfter(m_acceptedBlocks);
+            showRom(ending);
+            return true;
+        case BlockArrival::Kind::TimedOut:
+            m_parts.state.setErrorText(link.noBlockText());
+            return false;
+        case BlockArrival::Kind::Block:
+            break;
+        }
+        if (ending.headerAfter(m_acceptedBlocks))
+            showRom(ending);
+        switch (link.answer(arrival.block, connected)) {
         case BlockOutcome::AcceptedMore:
-            blockAccepted();
+            blockAccepted(arrival.block);
             rejectsInARow = 0;
             break;
         case BlockOutcome::AcceptedLast:
-            blockAccepted();
-            return true;
+            blockAccepted(arrival.block);
+            rejectsInARow = 0;
+            // A bigger ROM goes on with its next header, which the next wait looks for.
+            if (!ending.mayGrow())
+                return true;
+            break;
         case BlockOutcome::Rejected:
             if (++rejectsInARow >= m_timings.rejectLimit) {
                 m_parts.state.setErrorText(
@@ -174,6 +205,24 @@ bool DumpDriver::receiveBlocks(bool& connected)
         case BlockOutcome::Failed:
             return false;
         }
+    }
+}
+
+void DumpDriver::showRom(const RomEnding& ending)
+{
+    // Why first, then the figures. The bar never shows more than the whole: a smaller
+    // image's position is set before its size, a bigger one's after.
+    DumpState& state = m_parts.state;
+    state.setRomNote(ending.note());
+    const auto blockBytes = static_cast<float>(BlockProtocol::kImageBytesPerBlock);
+    const auto imageSize = static_cast<float>(ending.imageSize());
+    if (imageSize < state.imageSize()) {
+        // Where a dump of that size leaves the position: at its last block.
+        state.setPosition(static_cast<float>(blocksOf(ending.size()) - 1) * blockBytes);
+        state.setImageSize(imageSize);
+    } else {
+        state.setImageSize(imageSize);
+        state.setPosition(static_cast<float>(m_acceptedBlocks) * blockBytes);
     }
 }
 
@@ -202,11 +251,14 @@ DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText,
     return failed;
 }
 
-void DumpDriver::blockAccepted()
+void DumpDriver::blockAccepted(const QByteArray& block)
 {
     if (++m_acceptedBlocks == 1)
         for (DumpWatcher* watcher : m_watchers)
             watcher->blocksFlowing();
+    const QByteArrayView payload = QByteArrayView(block).sliced(BlockProtocol::kHeader.size());
+    for (DumpWatcher* watcher : m_watchers)
+        watcher->payloadAccepted(m_acceptedBlocks, payload);
 }
 
 DumpResult DumpDriver::ended(DumpResult result)

@@ -15,6 +15,7 @@ class EventPump;
 class ProgramEnd;
 class DumpState;
 class Prompts;
+class RomEnding;
 class SerialControl;
 
 // How a dump ended, for front ends that report it further (an exit code).
@@ -35,6 +36,7 @@ struct DumpResult
     bool platformFailure = false; // message is the platform's own description
     qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
     QString warning{};            // beside a success: the work file could not be deleted, say
+    QString romNote{};            // beside a success: why the image is not the size chosen
 };
 
 // The references the dump works with, bundled; all of them outlive the driver.
@@ -56,6 +58,11 @@ class DumpDriver final
 public:
     explicit DumpDriver(DumpContext parts, DumpTimings timings = {});
 
+    // What becomes of the blocks once they are all in: the image (and the "Done !" box),
+    // or nothing but what the watchers made of them, when a dump only checks an image.
+    enum class AfterTransfer { WriteImage, DropBlocks };
+    void setAfterTransfer(AfterTransfer after) { m_afterTransfer = after; }
+
     DumpResult dump();
     bool isRunning() const { return m_running; }
     void addWatcher(DumpWatcher& watcher) { m_watchers.push_back(&watcher); }
@@ -72,11 +79,13 @@ private:
                              Stage stage);
     bool refuse(const QString& text);
     static DumpResult::End endAfter(Stage stage); // how a failure report at stage ends
-    void blockAccepted();
+    void blockAccepted(const QByteArray& block);
+    void showRom(const RomEnding& ending);
     DumpResult ended(DumpResult result);
 
     DumpContext m_parts;
     DumpTimings m_timings;
+    AfterTransfer m_afterTransfer = AfterTransfer::WriteImage;
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;
     std::vector<DumpWatcher*> m_watchers;

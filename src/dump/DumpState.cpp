@@ -34,6 +34,14 @@ void DumpState::setStatus(const QString& text)
     tell(&DumpStateView::statusChanged);
 }
 
+void DumpState::setRomNote(const QString& text)
+{
+    if (text == m_romNote)
+        return;
+    m_romNote = text;
+    tell(&DumpStateView::romNoteChanged);
+}
+
 void DumpState::setErrorText(const QString& text)
 {
     m_errorText = text;

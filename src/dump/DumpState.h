@@ -20,6 +20,7 @@ public:
     virtual void imageSizeChanged() { changed(); }
     virtual void elapsedChanged() { changed(); }
     virtual void statusChanged() { changed(); }
+    virtual void romNoteChanged() { changed(); }
     virtual void errorTextChanged() { changed(); }
     virtual void clockStarted() { changed(); }
     virtual void shown() { changed(); }
@@ -52,6 +53,11 @@ public:
     const QString& status() const { return m_status; }
     void setStatus(const QString& text);
 
+    // Why the image is not the size chosen: the calculator showed another ROM. Empty
+    // while it is the size chosen.
+    const QString& romNote() const { return m_romNote; }
+    void setRomNote(const QString& text);
+
     // What the failure report says when no platform failure is pending; "ErrorText"
     // until a failure sets it.
     const QString& errorText() const { return m_errorText; }
@@ -80,6 +86,7 @@ private:
     float m_imageSize = 100;
     float m_elapsed = 0;
     QString m_status;
+    QString m_romNote;
     QString m_errorText = SystemText::errorTextAtLoad();
     bool m_clockRunning = false;
     bool m_shown = false;

@@ -31,4 +31,15 @@ struct DumpTimings
     std::chrono::milliseconds payloadsHeldAtMost{1000};
     // Rejects of the same block in a row before the dump gives up.
     int rejectLimit = 100;
+    // After the last block of the size chosen the link looks for another header before it
+    // takes the silence for the calculator's end: endLookFactor times the longest the
+    // calculator took from a reply to its next whole block during this dump (which covers
+    // its adapter's latency and this machine's load as they were), and at least
+    // endLookAtLeast, three ticks of a 16 ms adapter's latency timer. The look is cut
+    // short by nothing but a header, so it is paid by every dump of the right size.
+    std::chrono::milliseconds endLookAtLeast{50};
+    int endLookFactor = 4;
+    // Silence this long after exactly the blocks of a smaller ROM than expected is the
+    // calculator's end: a working one sends its next header within milliseconds.
+    std::chrono::milliseconds smallerRomSilence{3000};
 };

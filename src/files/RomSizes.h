@@ -9,20 +9,23 @@
 #include <array>
 #include <optional>
 
-// A ROM size the user can choose: the size list's entry, the word --size takes and the
-// bytes of the image.
+// A ROM size the user can choose: the size list's entry, the word --size takes, the
+// bytes of the image and the ROM versions that have it.
 struct RomSize
 {
     QLatin1StringView label;
     QLatin1StringView word;
     qint64 bytes;
+    QLatin1StringView versions;
 };
 
 // Every size, in the order of the size list; everything that offers or names a size
 // reads it from here.
 inline constexpr std::array kRomSizes{
-    RomSize{QLatin1StringView("ROM v1.x : 1 MB"), QLatin1StringView("1"), 1048576},
-    RomSize{QLatin1StringView("ROM v2.x : 2 MB"), QLatin1StringView("2"), 2097152},
+    RomSize{QLatin1StringView("ROM v1.x : 1 MB"), QLatin1StringView("1"), 1048576,
+            QLatin1StringView("ROM v1.x")},
+    RomSize{QLatin1StringView("ROM v2.x : 2 MB"), QLatin1StringView("2"), 2097152,
+            QLatin1StringView("ROM v2.x")},
 };
 
 // The user's ROM size as a row of kRomSizes: none chosen yet, or a row. RomV1 and RomV2
@@ -62,6 +65,12 @@ inline std::optional<SizeChoice> sizeChoiceForWord(const QString& word)
     return std::nullopt;
 }
 
+// A size as people say it: "1 MB".
+inline QString megabytesText(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+}
+
 // The words --size takes, in the table's order.
 inline QStringList sizeWordList()
 {
@@ -93,6 +102,15 @@ inline QString inProse(const QStringList& items)
 inline QString sizeWordsInProse()
 {
     return inProse(sizeWordList());
+}
+
+// The sizes in bytes in prose: "1048576 or 2097152 bytes".
+inline QString sizeBytesInProse()
+{
+    QStringList sizes;
+    for (const RomSize& rom : kRomSizes)
+        sizes << QString::number(rom.bytes);
+    return inProse(sizes) + QStringLiteral(" bytes");
 }
 
 // Each word with what it chooses, for help texts: "1 (ROM v1.x : 1 MB) or 2 (...)".

@@ -36,13 +36,9 @@ QString systemWords()
 }
 
 // Found now rather than after an hour of blocks: a folder that is not there (also one
-// behind a dangling link), or a folder or an existing image the user may not write.
-std::optional<QString> unwritable(const QString& target)
+// behind a dangling link) or that the user may not write.
+std::optional<QString> unwritableFolder(const QString& folder, const QString& target)
 {
-    const QFileInfo info(target);
-    // An existing link to a file is written where it points.
-    const QString image = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    const QString folder = QFileInfo(image).absolutePath();
     switch (FileSystem::entryAt(folder)) {
     case FileSystem::Entry::Missing:
         return QStringLiteral("The folder %1 does not exist, so \"%2\" cannot be written. "
@@ -60,6 +56,17 @@ std::optional<QString> unwritable(const QString& target)
         return QStringLiteral("The folder %1 takes no new files (%2), so \"%3\" cannot be "
                               "written. Choose another folder.")
             .arg(folder, systemWords(), target);
+    return std::nullopt;
+}
+
+// The same for an image, and an existing image the user may not write.
+std::optional<QString> unwritable(const QString& target)
+{
+    const QFileInfo info(target);
+    // An existing link to a file is written where it points.
+    const QString image = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (const auto problem = unwritableFolder(QFileInfo(image).absolutePath(), target))
+        return problem;
     if (info.exists() && ::access(QFile::encodeName(image).constData(), W_OK) != 0)
         return QStringLiteral("\"%1\" exists but cannot be written (%2). Choose another file "
                               "name, or make it writable.")
@@ -89,4 +96,25 @@ std::optional<QString> unusableImage(const QString& target)
     if (const auto problem = entryProblem(target))
         return *problem + QStringLiteral(" Choose a file name for the ROM image.");
     return unwritable(target);
+}
+
+std::optional<QString> uncheckableImage(const QString& image)
+{
+    if (const auto refusal = targetRefusal(image))
+        return refusal;
+    switch (FileSystem::entryAt(image)) {
+    case FileSystem::Entry::Missing:
+        return QStringLiteral("There is no image \"%1\" to compare the calculator's ROM with.")
+            .arg(image);
+    case FileSystem::Entry::File:
+        break;
+    case FileSystem::Entry::Folder:
+    case FileSystem::Entry::Other:
+        return *entryProblem(image) + QStringLiteral(" Name the image to compare with.");
+    }
+    const QString workFile = workFileNameFor(image);
+    if (const auto problem = entryProblem(workFile))
+        return *problem +
+               QStringLiteral(" It would be the work file of \"%1\": move it away.").arg(image);
+    return unwritableFolder(QFileInfo(workFile).absolutePath(), workFile);
 }

@@ -14,3 +14,8 @@ std::optional<QString> unusableTarget(const QString& target);
 // The same for an image unpacked from a work file the user names, where the target's
 // own work-file name plays no part.
 std::optional<QString> unusableImage(const QString& target);
+
+// Why a dump cannot be checked against the image already at `image`: it must be a
+// regular file (or a link to one), and the work file beside it, named as for a dump,
+// must be possible while the blocks arrive.
+std::optional<QString> uncheckableImage(const QString& image);

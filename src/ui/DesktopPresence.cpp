@@ -35,9 +35,12 @@ QString noticeBody(const DumpResult& result, const QString& image, qint64 ms)
     if (result.end == DumpResult::End::Succeeded) {
         QString body = QStringLiteral("The image is %1.\nTotal time %2, transfer and conversion.")
                            .arg(image, time);
-        // The success box stays as it is; a work file left behind is told here.
-        if (!result.warning.isEmpty())
-            body += QLatin1Char('\n') + result.warning;
+        // The success box stays as it is; another size than chosen and a work file left
+        // behind are told here.
+        for (const QString& line : {result.romNote, result.warning}) {
+            if (!line.isEmpty())
+                body += QLatin1Char('\n') + line;
+        }
         return body;
     }
     return QStringLiteral("%1\nThe dump ran %2; no image was written to %3.")

@@ -34,6 +34,26 @@ using namespace FaultImages;
 const QString kDump = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom");
 const QString kRecover =
     QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output {dir}/ti92.rom");
+const QString kVerify = QStringLiteral("--port {port} --verify {dir}/ti92.rom");
+
+// The image a --verify row compares with stands under the target name and must stay as it
+// is; the work file goes once the dump ends.
+std::function<void(const QDir&, Leftovers&)> imageToVerify(QByteArray image)
+{
+    return [image](const QDir&, Leftovers& left) {
+        left.earlier = image;
+        left.work.clear();
+    };
+}
+
+// The work file of a run from a work file holds these payloads and must stay as it is.
+std::function<void(const QDir&, Leftovers&)> workFileHolding(QByteArray payloads)
+{
+    return [payloads](const QDir&, Leftovers& left) {
+        left.untouched.insert(left.work, payloads);
+        left.work.clear();
+    };
+}
 
 struct Row
 {
@@ -57,6 +77,7 @@ struct Row
     bool noWorkFile = false;       // the run leaves no work file behind
     int repeats = 1;               // the signal this many times, 20 ms apart
     int removeWorkAfter = 0;       // another program removes the work file after this many blocks
+    double endsWithin = 0; // seconds from the calculator's last accepted block to the end (0: any)
     // Makes what the row finds in {dir}, and says in left what must become of it.
     std::function<void(const QDir& dir, Leftovers& left)> prepare{};
 };
@@ -116,6 +137,7 @@ struct FaultRun : CliRun
 {
     bool interrupted = false;
     double vanishToEndSeconds = 0; // from the last sight of the cable in place
+    double lastBlockToEndSeconds = 0;
     double wallSeconds = 0;
     double cpuSeconds = 0;
 };
@@ -170,6 +192,8 @@ private:
             return run;
         const qint64 pid = cli.processId();
         qint64 intactMs = 0;
+        qint64 lastAcceptMs = 0;
+        int lastAccepted = 0;
         int signalsSent = 0;
         qint64 lastSignalMs = 0;
         bool workRemoved = false;
@@ -177,6 +201,10 @@ private:
             cli.waitForReadyRead(5);
             run.err += cli.readAllStandardError();
             const int accepted = calculator ? calculator->acceptedBlocks() : 0;
+            if (accepted != lastAccepted) {
+                lastAccepted = accepted;
+                lastAcceptMs = wall.elapsed();
+            }
             if (!run.interrupted &&
                 ((row.interruptAfter > 0 && accepted >= row.interruptAfter) ||
                  (!row.interruptOn.isEmpty() && run.err.contains(row.interruptOn) &&
@@ -204,6 +232,7 @@ private:
         run.wallSeconds = static_cast<double>(endedMs) / 1000;
         run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
         run.vanishToEndSeconds = static_cast<double>(endedMs - intactMs) / 1000;
+        run.lastBlockToEndSeconds = static_cast<double>(endedMs - lastAcceptMs) / 1000;
         run.exitCode = ended.exitCode;
         run.out = stalled ? stalled->drain() : ended.out;
         run.err += ended.err;
@@ -502,6 +531,97 @@ private Q_SLOTS:
                        left.untouched.insert(left.work, damaged);
                        left.work.clear();
                    }};
+        // The calculator's own ending decides the image, whatever size was chosen.
+        QTest::newRow("1 MB chosen, a 2 MB calculator: the whole 2 MB image")
+            << Row{.calculator = calculator(kFullV2),
+                   .exitCode = 0,
+                   .message = QStringLiteral(
+                       "The calculator sends more than 1 MB: its ROM is 2 MB (ROM v2.x), so the "
+                       "image is 2 MB, not the 1 MB chosen.\nConnected... 1048579/2097152 50.0%"),
+                   .imageWritten = true};
+        QTest::newRow("2 MB chosen, a 1 MB calculator falls silent: the 1 MB image")
+            << Row{.calculator = calculator(kFull),
+                   .arguments = QStringLiteral("--port {port} --size 2 --output {dir}/ti92.rom"),
+                   .exitCode = 0,
+                   .message = QStringLiteral(
+                       "The calculator stopped after 1 MB: its ROM is 1 MB (ROM v1.x), so the "
+                       "image is 1 MB, not the 2 MB chosen.\nConverting..."),
+                   .imageWritten = true,
+                   .endsWithin = 10};
+        // A second dump confirms the first: every block is compared as it arrives.
+        QTest::newRow("--verify, identical") << Row{.calculator = calculator(kFull),
+                                                    .arguments = kVerify,
+                                                    .exitCode = 0,
+                                                    .noWorkFile = true,
+                                                    .prepare = imageToVerify(kFull)};
+        QTest::newRow("--verify, a block corrupted on the line and resent is identical")
+            << Row{.calculator = calculator(kFull,
+                                            [](SimulatorOptions& o) {
+                                                o.corruptInTransit = {2, 777, 149797};
+                                            }),
+                   .arguments = kVerify,
+                   .exitCode = 0,
+                   .noWorkFile = true,
+                   .prepare = imageToVerify(kFull)};
+        QByteArray oneByteOff = kFull;
+        oneByteOff[5000] = static_cast<char>(oneByteOff[5000] ^ 0x10);
+        QTest::newRow("--verify, one block differs")
+            << Row{.calculator = calculator(kFull),
+                   .arguments = kVerify,
+                   .exitCode = 6,
+                   .message = QStringLiteral("the calculator's ROM differs from {dir}/ti92.rom: "
+                                             "first at byte offset 5000 (0x1388); 1 of 149797 "
+                                             "blocks differ."),
+                   .noWorkFile = true,
+                   .prepare = imageToVerify(oneByteOff)};
+        QTest::newRow("--verify, an image of no ROM's size, refused before the port opens")
+            << Row{.setup = Setup::NoSuchPort,
+                   .arguments = kVerify,
+                   .exitCode = 2,
+                   .message = QStringLiteral("{dir}/ti92.rom holds 1048575 bytes, which is no "
+                                             "ROM's size (1048576 or 2097152 bytes)"),
+                   .noWorkFile = true,
+                   .prepare = imageToVerify(kFull.first(1048575))};
+        QTest::newRow("--verify, a missing image, refused before the port opens")
+            << Row{.setup = Setup::NoSuchPort,
+                   .arguments = kVerify,
+                   .exitCode = 2,
+                   .message = QStringLiteral("There is no image \"{dir}/ti92.rom\""),
+                   .noWorkFile = true,
+                   .prepare = [](const QDir&, Leftovers& left) {
+                       left.earlier.reset();
+                       left.work.clear();
+                   }};
+        QTest::newRow("--verify, an image that is a pipe, refused before the port opens")
+            << Row{.setup = Setup::TargetIsPipe,
+                   .arguments = QStringLiteral("--port {port} --verify {dir}/roms"),
+                   .exitCode = 2,
+                   .message = QStringLiteral("{dir}/roms\" is not a regular file")};
+        // A run from a work file follows the blocks it holds, as a dump follows the calculator.
+        QTest::newRow("work file of a 2 MB ROM, 1 MB given: the 2 MB image")
+            << Row{.calculator = calculator(kFullV2), // the ROM the work file came from
+                   .arguments = kRecover,
+                   .exitCode = 0,
+                   .message = QStringLiteral("The work file holds the blocks of a 2 MB ROM (ROM "
+                                             "v2.x), not of 1 MB: the image is 2 MB."),
+                   .imageWritten = true,
+                   .prepare = workFileHolding(packImage(kFullV2))};
+        QTest::newRow("work file of a 1 MB ROM, 2 MB given: the 1 MB image")
+            << Row{.calculator = calculator(kFull),
+                   .arguments = QStringLiteral(
+                       "--from-work {dir}/ti92.tmp --size 2 --output {dir}/ti92.rom"),
+                   .exitCode = 0,
+                   .message = QStringLiteral("The work file holds the blocks of a 1 MB ROM (ROM "
+                                             "v1.x), not of 2 MB: the image is 1 MB."),
+                   .imageWritten = true,
+                   .prepare = workFileHolding(packImage(kFull))};
+        QTest::newRow("work file between a 1 MB and a 2 MB ROM, 1 MB given: refused")
+            << Row{.arguments = kRecover,
+                   .exitCode = 5,
+                   .message = QStringLiteral("The work file holds 200000 blocks: more than a 1 MB "
+                                             "ROM has (149797) and fewer than a 2 MB ROM needs "
+                                             "(299594)."),
+                   .prepare = workFileHolding(packImage(kFullV2).first(8 * 200000))};
         QTest::newRow("port busy")
             << Row{.setup = Setup::BusyPort,
                    .calculator = calculator(kSmall),
@@ -603,6 +723,11 @@ private Q_SLOTS:
                 qPrintable(
                     QStringLiteral("%1 s CPU in %2 s").arg(run.cpuSeconds).arg(run.wallSeconds)));
         }
+
+        if (row.endsWithin > 0)
+            QVERIFY2(run.lastBlockToEndSeconds < row.endsWithin,
+                     qPrintable(QStringLiteral("ended %1 s after the last block")
+                                    .arg(run.lastBlockToEndSeconds)));
 
         left.imageWritten = left.imageWritten || row.imageWritten;
         left.accepted = calculator ? calculator->acceptedBlocks() : 0;

@@ -24,6 +24,7 @@ struct Row
 {
     Setup setup = Setup::None;
     SimulatorOptions calculator{};
+    SizeChoice size = SizeChoice::RomV1;
     std::chrono::milliseconds blockTimeout = DumpTimings{}.blockTimeout;
     int interruptAfter = 0; // the program is ended, as by Ctrl-C, after this many accepted blocks
     DumpResult::End end = DumpResult::End::TransferFailed;
@@ -123,6 +124,14 @@ private Q_SLOTS:
             .blockTimeout = 500ms,
             .message = QStringLiteral("No block arrived from the calculator for 0.5 "
                                       "seconds. Check the link cable, then start again.")};
+        // Only silence after exactly the blocks of a ROM is the calculator's end.
+        QTest::newRow("2 MB chosen, silence one block past a 1 MB ROM")
+            << Row{.calculator = calculator(makeTestImage(2097152),
+                                            [](SimulatorOptions& o) { o.silenceAfter = 149798; }),
+                   .size = SizeChoice::RomV2,
+                   .blockTimeout = 1000ms,
+                   .message = QStringLiteral("No block arrived from the calculator for 1 "
+                                             "seconds. Check the link cable, then start again.")};
         QTest::newRow("device vanishes after 5 blocks")
             << Row{.calculator = calculator(kSmall, [](SimulatorOptions& o) { o.vanishAfter = 5; }),
                    .message = QStringLiteral("hung up or was unplugged."),
@@ -204,7 +213,7 @@ private Q_SLOTS:
         if (!row.earlierWork.isEmpty())
             TestFiles::write(work, row.earlierWork);
         if (!row.calculator.image.isEmpty())
-            QVERIFY(dump.startCalculator(row.calculator, SizeChoice::RomV1));
+            QVERIFY(dump.startCalculator(row.calculator, row.size));
         else
             dump.choose(dump.dir.filePath(QStringLiteral("no-such-port")), SizeChoice::RomV1);
         const QString special = dump.dir.filePath(QStringLiteral("roms"));

@@ -23,8 +23,8 @@ private Q_SLOTS:
             QCOMPARE(sizeChoiceForWord(rom.word), SizeChoice(row));
             QCOMPARE(imageSizeFor(SizeChoice(row)), rom.bytes);
             // The label names the size, so the list and the image cannot disagree.
-            QVERIFY2(QString(rom.label).endsWith(QStringLiteral(": %1 MB").arg(rom.bytes >> 20)),
-                     rom.label.data());
+            QCOMPARE(QString(rom.label),
+                     QStringLiteral("%1 : %2").arg(rom.versions, megabytesText(rom.bytes)));
             labels.insert(rom.label);
             words.insert(rom.word);
             sizes.insert(rom.bytes);

@@ -19,6 +19,7 @@ namespace FaultImages {
 inline const QByteArray kEarlier = QByteArrayLiteral("an earlier image under the target name");
 inline const QByteArray kSmall = makeTestImage(7 * 64); // 64 blocks: a row that runs away stops
 inline const QByteArray kFull = makeTestImage(1048576);
+inline const QByteArray kFullV2 = makeTestImage(2097152); // its first megabyte is kFull
 } // namespace FaultImages
 
 // What a fault row does to the port or the files around the run ({dir} is the

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The windowed program with scripted boxes, its choices made by mouse.
@@ -37,11 +39,29 @@ struct Gui
     QString target = dir.filePath(QStringLiteral("ti92.rom"));
     QString work = dir.filePath(QStringLiteral("ti92.tmp"));
 
-    void choose(const QString& device)
+    void choose(const QString& device, int sizeRow = 0)
     {
         prompts.setNextFile(target);
-        chooseOnMainWindow(program.form1(), device, 0);
+        chooseOnMainWindow(program.form1(), device, sizeRow);
     }
+};
+
+// Tells whether the dump's position ever stood beyond its whole, as the bar would show it.
+class OverFull final : public DumpStateView
+{
+public:
+    explicit OverFull(DumpState& state) : m_state(state) { m_state.addView(*this); }
+    ~OverFull() override { m_state.removeView(*this); }
+    bool seen = false;
+    float largestWhole = 0;
+
+private:
+    void changed() override
+    {
+        seen = seen || m_state.position() > m_state.imageSize();
+        largestWhole = std::max(largestWhole, m_state.imageSize());
+    }
+    DumpState& m_state;
 };
 
 } // namespace
@@ -160,6 +180,55 @@ private Q_SLOTS:
         QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
         QVERIFY(progress.Timer1->isActive());
         QVERIFY(!gui.program.MSComm1().portOpen());
+    }
+
+    // The calculator's ROM decides the image, whichever size was chosen; the bar shows
+    // the new whole and never more than all of it.
+    void theCalculatorsRomDecidesTheSize_data()
+    {
+        QTest::addColumn<qint64>("romBytes");
+        QTest::addColumn<int>("sizeRow");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("1 MB chosen, a 2 MB calculator")
+            << qint64(2097152) << 0
+            << "The calculator sends more than 1 MB: its ROM is 2 MB (ROM v2.x), so the image is "
+               "2 MB, not the 1 MB chosen.";
+        QTest::newRow("2 MB chosen, a 1 MB calculator that falls silent")
+            << qint64(1048576) << 1
+            << "The calculator stopped after 1 MB: its ROM is 1 MB (ROM v1.x), so the image is "
+               "1 MB, not the 2 MB chosen.";
+    }
+
+    void theCalculatorsRomDecidesTheSize()
+    {
+        QFETCH(qint64, romBytes);
+        QFETCH(int, sizeRow);
+        QFETCH(QString, note);
+        SimulatorOptions options;
+        options.image = makeTestImage(romBytes);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        Gui gui;
+        gui.choose(calculator.ptyPath(), sizeRow);
+        const OverFull overFull(gui.program.dumpState());
+        float barMost = 0;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            const ProgressBar& bar = *gui.program.form2().ProgressBar1;
+            barMost = std::max(barMost, bar.Value() / bar.Max());
+        });
+        sample.start(20);
+
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+
+        QCOMPARE(gui.program.lastDump().end, DumpResult::End::Succeeded);
+        QCOMPARE(gui.program.lastDump().romNote, note);
+        QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        QVERIFY(TestFiles::read(gui.target) == options.image);
+        QVERIFY(!overFull.seen);
+        QVERIFY2(barMost <= 1.0f, qPrintable(QString::number(barMost)));
+        QCOMPARE(overFull.largestWhole, float(std::max<qint64>(romBytes, 2097152 * sizeRow)));
+        QCOMPARE(gui.quitCode, 0);
     }
 
     // An hour's transfer is not lost to one click: while blocks flow a close asks, and

@@ -60,6 +60,9 @@ struct OptionSet
         QStringLiteral("corrupt-every"),
         QStringLiteral("Corrupt every n-th block once on its way (0: none)."), QStringLiteral("n"),
         QStringLiteral("0")};
+    QCommandLineOption stay{QStringLiteral("stay"),
+                            QStringLiteral("After the last block keep the line open, silent, "
+                                           "until stopped, as a calculator whose ROM has ended.")};
     QCommandLineOption seed{QStringLiteral("seed"),
                             QStringLiteral("Seed for junk and corruption (default 1)."),
                             QStringLiteral("n"), QStringLiteral("1")};
@@ -107,11 +110,12 @@ QString readDelivery(const QCommandLineParser& parser, const OptionSet& set,
     return {};
 }
 
-// Serves until the image is accepted or a stop signal arrives; the signal, 0 for done.
-int serve(CalculatorSimulator& simulator, const sigset_t& stopSignals)
+// Serves until the image is accepted (and then on, when staying) or a stop signal
+// arrives; the signal, 0 for done.
+int serve(CalculatorSimulator& simulator, const sigset_t& stopSignals, bool stay)
 {
     int caught = 0;
-    while (!simulator.waitUntilDone(0ms) && caught == 0) {
+    while ((stay || !simulator.waitUntilDone(0ms)) && caught == 0) {
         caught = waitForSignal(stopSignals, 100ms);
         if (caught == SIGUSR1) {
             std::printf("ACCEPTED %d\n", simulator.acceptedBlocks());
@@ -135,8 +139,8 @@ int main(int argc, char* argv[])
         "line on stdout is \"PTY <device>\"; SIGUSR1 prints \"ACCEPTED <blocks>\"."));
     parser.addHelpOption();
     const OptionSet set;
-    parser.addOptions(
-        {set.size, set.image, set.write, set.paced, set.delivery, set.junk, set.corrupt, set.seed});
+    parser.addOptions({set.size, set.image, set.write, set.paced, set.delivery, set.junk,
+                       set.corrupt, set.stay, set.seed});
     parser.process(app);
 
     SimulatorOptions options;
@@ -165,14 +169,15 @@ int main(int argc, char* argv[])
     std::printf("PTY %s\n", qPrintable(simulator.ptyPath()));
     std::fflush(stdout);
 
-    const int caught = serve(simulator, stopSignals);
+    const int caught = serve(simulator, stopSignals, parser.isSet(set.stay));
     const int sent = simulator.sentBlocks();
     std::printf("%s blocks %d/%d, sent %d, resends %d, checksum mismatches %d\n",
-                caught == 0 ? "DONE" : "STOPPED", simulator.acceptedBlocks(), blocks, sent,
-                sent - simulator.acceptedBlocks(), simulator.checksumMismatches());
+                caught == 0 || simulator.imageAccepted() ? "DONE" : "STOPPED",
+                simulator.acceptedBlocks(), blocks, sent, sent - simulator.acceptedBlocks(),
+                simulator.checksumMismatches());
     std::fflush(stdout);
     if (caught != 0)
-        return 128 + caught;
+        return simulator.imageAccepted() ? 0 : 128 + caught;
     // Closing the master discards what the receiver has not read yet, the last "O" too.
     waitForSignal(stopSignals, 1000ms);
     return 0;

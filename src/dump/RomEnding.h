@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "dump/DumpTimings.h"
+#include "files/RomSizes.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <variant>
+
+// Which ROM the calculator sends, told by how it ends: after its last block it sends
+// nothing more, while it has more the next header follows its reply at once. The size
+// the user chose is the one expected; the calculator's ending decides the image.
+class RomEnding final
+{
+public:
+    using Duration = std::chrono::steady_clock::duration;
+
+    RomEnding(SizeChoice chosen, const DumpTimings& timings);
+
+    // The ROM the accepted blocks make: the one chosen until the calculator showed another.
+    SizeChoice size() const { return m_size; }
+    qint64 imageSize() const;
+    // Whether a ROM bigger than size() could still follow its last block.
+    bool mayGrow() const;
+
+    // How long the line may stay silent after `accepted` blocks before that silence is
+    // the calculator's end, or nothing where silence is no ending. After the last block
+    // of size() the look lasts a few times the longest the calculator took from a reply
+    // to its next whole block (longestReplyToBlock), and at least endLookAtLeast.
+    std::optional<Duration> silenceEnding(qint64 accepted, Duration longestReplyToBlock) const;
+    // The calculator stayed silent that long after `accepted` blocks: its ROM ends there.
+    void silentAfter(qint64 accepted);
+    // A header came after `accepted` blocks; true when it shows a bigger ROM than size(),
+    // which then names the next bigger one.
+    bool headerAfter(qint64 accepted);
+
+    // Why the image is not the size chosen; empty while it is.
+    QString note() const;
+
+private:
+    SizeChoice m_chosen;
+    SizeChoice m_size;
+    DumpTimings m_timings;
+};
+
+// The blocks a ROM of a size takes.
+qint64 blocksOf(SizeChoice size);
+
+// What a work file of workBytes holds, for unpacking it without a transfer: the size
+// whose blocks it holds, with a note when that is not the size given, or the reason no
+// image can be made of it (a work file too short for any size, or one between two sizes:
+// the interrupted dump of a bigger ROM).
+struct WorkFileRom
+{
+    SizeChoice size = SizeChoice::None;
+    QString note;
+};
+std::variant<WorkFileRom, QString> romInWorkFile(qint64 workBytes, SizeChoice given);
