@@ -98,8 +98,8 @@ struct OptionSet
                               QStringLiteral("file")};
     QCommandLineOption replace{
         QStringLiteral("replace"),
-        QStringLiteral("Delete an existing work file without asking (once the port is open) "
-                       "and start afresh.")};
+        QStringLiteral("Throw an existing work file's blocks away without asking (once the "
+                       "first new block arrives) and start afresh.")};
     QCommandLineOption fromWork{
         QStringLiteral("from-work"),
         QStringLiteral("Unpack this complete work file instead of dumping; it is kept."),
@@ -161,11 +161,8 @@ std::optional<CliOutcome> readChecked(const QCommandLineParser& parser, const Op
     if (image.error() != QFileDevice::NoError)
         return CliOutcome::usage(
             QStringLiteral("%1 cannot be read: %2").arg(options.target, image.errorString()));
-    SizeChoice size = SizeChoice::None;
-    for (int row = 0; row < int(kRomSizes.size()); ++row) {
-        if (kRomSizes[row].bytes == options.checkedImage.size())
-            size = SizeChoice(row);
-    }
+    const SizeChoice size =
+        sizeChoiceForBytes(options.checkedImage.size()).value_or(SizeChoice::None);
     if (size == SizeChoice::None)
         return CliOutcome::usage(QStringLiteral("%1 holds %2 bytes, which is no ROM's size (%3): "
                                                 "it cannot be a dump of a TI-92.")

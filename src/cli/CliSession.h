@@ -14,7 +14,7 @@ struct CliSession : ProgramResources
 {
     CliSession(bool interactive, bool live)
         : ProgramResources([this](int code) { quitCode = code; }), output(stderr, live),
-          progress(output, state), prompts(output, interactive)
+          progress(output, state), prompts(output, pump, interactive)
     {
     }
 

@@ -7,17 +7,18 @@
 #include "cli/CliSession.h"
 #include "cli/ImageCheck.h"
 #include "cli/ImageReport.h"
-#include "cli/InterruptSignals.h"
 #include "cli/KeepAwake.h"
 #include "cli/LatencyNotice.h"
 #include "dump/BlockProtocol.h"
 #include "dump/DumpDriver.h"
+#include "dump/DumpWatcher.h"
 #include "files/DumpFiles.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
+#include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
-#include "platform/SerialControl.h"
 
 #include <QFileInfo>
 
@@ -30,25 +31,46 @@ struct OpenedWorkFile
 {
     QString name;
     CliOutcome outcome;
-    bool startedEmpty = false;    // created or replaced, so no earlier blocks are in it
-    bool replaceOnceOpen = false; // --replace met a work file, which goes once the port is open
+    bool startedEmpty = false; // created or replaced, so no earlier blocks are in it
+    // y or --replace met a work file, whose blocks go when the first new one arrives.
+    bool replaceAtFirstBlock = false;
 };
 
+// What y and n do to the work file: the question names the target, the answer is
+// about its work file.
+QString whatTheAnswersDo(const QString& workFile)
+{
+    if (QFileInfo(workFile).isSymLink())
+        return QStringLiteral("(%1 is a symbolic link: y removes the link itself, never what it "
+                              "points to; n stops, since no work file is written through a link.)")
+            .arg(workFile);
+    return QStringLiteral("(The work file %1 holds %2 blocks: y throws them away once the first "
+                          "new block arrives; n keeps them, and the new blocks are written over "
+                          "them from the start.)")
+        .arg(workFile)
+        .arg(QFileInfo(workFile).size() / BlockProtocol::kPayloadLength);
+}
+
 // An existing work file is replaced when replace is given, otherwise the replace
-// question decides; off a terminal it is answered Cancel, and nothing is done.
+// question decides; off a terminal it is answered Cancel, and nothing is done. A
+// signal while the question waits throws ProgramEnded.
 OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool replace)
 {
     OpenedWorkFile workFile{workFileNameFor(target), {}};
     try {
         const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
-            if (!replace)
-                return session.prompts.messageBox(SystemText::replaceQuestion(target),
-                                                  MessageStyle::YesNoCancelQuestion);
-            // Kept as it is until the port is open: a mistyped port must not cost a
-            // complete work file. A link holds no blocks and is never opened; it goes now.
-            if (QFileInfo(workFile.name).isSymLink())
-                return int(Answer::Yes);
-            workFile.replaceOnceOpen = true;
+            const int answer =
+                replace ? int(Answer::Yes)
+                        : session.prompts.messageBox(SystemText::replaceQuestion(target) +
+                                                         QLatin1Char('\n') +
+                                                         whatTheAnswersDo(workFile.name),
+                                                     MessageStyle::YesNoCancelQuestion);
+            // A link holds no blocks and is never opened; it goes now.
+            if (answer != Answer::Yes || QFileInfo(workFile.name).isSymLink())
+                return answer;
+            // Kept as it is until blocks flow: a mistyped port or an early Ctrl-C must
+            // not cost a complete work file.
+            workFile.replaceAtFirstBlock = true;
             return int(Answer::No);
         });
         if (start == WorkFileStart::Cancelled)
@@ -59,11 +81,36 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
                                      .arg(workFile.name));
         workFile.startedEmpty = start == WorkFileStart::Fresh;
     } catch (const PlatformFailure& failure) {
+        // Most texts name the work file themselves.
+        const QString& text = failure.description();
         workFile.outcome = CliOutcome::failure(
-            ExitCode::PortOrFile, workFile.name + QStringLiteral(": ") + failure.description());
+            ExitCode::PortOrFile,
+            text.contains(workFile.name) ? text : workFile.name + QStringLiteral(": ") + text);
     }
     return workFile;
 }
+
+// The earlier blocks of a work file that y or --replace met go once the first block of
+// this dump is in it: the file then holds that block alone.
+class ReplaceAtFirstBlock final : public DumpWatcher
+{
+public:
+    ReplaceAtFirstBlock(BinaryFiles& files, bool& startedEmpty)
+        : m_files(files), m_startedEmpty(startedEmpty)
+    {
+    }
+
+    void blocksFlowing() override
+    {
+        m_files.dropEarlier(DumpFiles::kWorkFile);
+        m_startedEmpty = true;
+    }
+    void dumpEnded(const DumpResult&) override {}
+
+private:
+    BinaryFiles& m_files;
+    bool& m_startedEmpty;
+};
 
 // A work file this run created and no block reached stands only in the next run's way.
 // Says why when it stays.
@@ -99,56 +146,30 @@ QString whatWasKept(const QString& workFile, qint64 accepted)
     return QStringLiteral("no image was written; the work file %1 keeps %2.").arg(workFile, kept);
 }
 
-// The earlier work file --replace met goes once the port is open, and an empty one
-// takes its place.
-void replaceWhenThePortOpens(CliSession& session, OpenedWorkFile& workFile)
-{
-    QObject::connect(&session.port, &SerialControl::portOpened, &session.port, [&] {
-        if (!std::exchange(workFile.replaceOnceOpen, false))
-            return;
-        try {
-            session.files.close(DumpFiles::kWorkFile);
-            FileSystem::remove(workFile.name);
-            openWorkFile(session.files, workFile.name);
-            workFile.startedEmpty = true;
-        } catch (const PlatformFailure& failure) {
-            session.output.line(QStringLiteral("brevin-cli: the work file %1 could not be "
-                                               "replaced: %2")
-                                    .arg(workFile.name, failure.description()));
-            // Kept, then: its earlier blocks stay only as long as this run's match them.
-            try {
-                if (!session.files.isOpen(DumpFiles::kWorkFile))
-                    openWorkFile(session.files, workFile.name);
-            } catch (const PlatformFailure&) {
-                // The first block's write says it again, through the dump's failure report.
-            }
-        }
-    });
-}
-
 } // namespace
 
 CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
 {
     CliSession session(interactive, live);
-    noteSlowAdapter(session.port, session.output);
-    OpenedWorkFile workFile = openWorkFileOf(session, options.target, options.replace);
-    if (!workFile.outcome.succeeded())
-        return workFile.outcome;
-    replaceWhenThePortOpens(session, workFile);
-
     QString error;
-    // Kept to the end: a late Ctrl-C must not kill a finished dump while it reports the image.
+    // From the start, so a signal while the replace question waits ends the run as an
+    // interruption; kept to the end, so a late Ctrl-C cannot kill a finished dump while
+    // it reports the image.
     auto interruptSignals =
         InterruptSignals::install(session.programEnd, ExitCode::Interrupted, error);
-    if (!interruptSignals) {
-        session.files.closeAll();
-        const QString dropped = dropUnusedWorkFile(workFile);
-        return CliOutcome::failure(
-            ExitCode::PortOrFile,
-            QStringLiteral("cannot watch for Ctrl-C: ") + error +
-                (dropped.isEmpty() ? QString() : QStringLiteral("; ") + dropped));
+    if (!interruptSignals)
+        return CliOutcome::failure(ExitCode::PortOrFile,
+                                   QStringLiteral("cannot watch for Ctrl-C: ") + error);
+    noteSlowAdapter(session.port, session.output);
+    OpenedWorkFile workFile;
+    try {
+        workFile = openWorkFileOf(session, options.target, options.replace);
+    } catch (const ProgramEnded&) {
+        session.output.line(QStringLiteral("Interrupted."));
+        return CliOutcome::failure(session.quitCode, {});
     }
+    if (!workFile.outcome.succeeded())
+        return workFile.outcome;
     CliChoices choices(options.port, options.sizeChoice, options.target);
     session.state.setWorkFileName(workFile.name);
     // No windows to keep lively: Ctrl-C and the like can wait a quarter of a second, and
@@ -159,6 +180,9 @@ CliOutcome runDump(const CliOptions& options, bool interactive, bool live)
     DumpDriver driver({session.port, session.files, session.prompts, session.pump,
                        session.programEnd, session.state, choices},
                       timings);
+    ReplaceAtFirstBlock replace(session.files, workFile.startedEmpty);
+    if (workFile.replaceAtFirstBlock)
+        driver.addWatcher(replace);
     KeepAwake keepAwake(session.output);
     if (options.keepAwake)
         driver.addWatcher(keepAwake);

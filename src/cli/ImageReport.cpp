@@ -11,6 +11,7 @@ CliOutcome reportImage(const QString& path, std::FILE* out)
     if (!image.open(QIODevice::ReadOnly) || !sha256.addData(&image))
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    path + QStringLiteral(": ") + image.errorString());
+    // The image is complete either way: a report nobody reads is no failure of the dump.
     std::fprintf(out, "image: %s\nsize: %lld bytes\nsha256: %s\n", qPrintable(path),
                  static_cast<long long>(image.size()), sha256.result().toHex().constData());
     std::fflush(out);

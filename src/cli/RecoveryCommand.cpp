@@ -5,11 +5,11 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/ImageReport.h"
-#include "cli/InterruptSignals.h"
 #include "dump/DumpFailure.h"
 #include "dump/RomEnding.h"
 #include "dump/Unpacker.h"
 #include "files/DumpFiles.h"
+#include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
 
 #include <QFileInfo>
@@ -47,7 +47,8 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         if (!rom.note.isEmpty())
             session.output.line(rom.note);
         session.state.setImageSize(static_cast<float>(imageSizeFor(rom.size).value()));
-        Unpacker unpacker(session.files, session.state, session.pump);
+        Unpacker unpacker(session.files, session.state, session.pump,
+                          Unpacker::ImageFailure::SayOnlyWhy);
         bool connected = true;
         unpacker.unpack(options.target, connected);
         warning = unpacker.complete(options.workFile, Unpacker::WorkFile::Kept);

@@ -33,19 +33,30 @@ void TerminalOutput::ask(const QString& question)
 {
     endLiveLine();
     write(question);
+    m_asking = true;
+}
+
+void TerminalOutput::answered()
+{
+    m_asking = false;
 }
 
 void TerminalOutput::endLiveLine()
 {
-    if (m_liveWidth == 0)
+    // A question left without an answer (a signal came) is ended too.
+    if (m_liveWidth == 0 && !m_asking)
         return;
     m_liveWidth = 0;
+    m_asking = false;
     write(QStringLiteral("\n"));
 }
 
 void TerminalOutput::write(const QString& text)
 {
+    if (m_broken)
+        return;
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_stream);
-    std::fflush(m_stream);
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    m_broken =
+        std::fwrite(bytes.constData(), 1, size, m_stream) != size || std::fflush(m_stream) != 0;
 }

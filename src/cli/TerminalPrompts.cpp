@@ -3,9 +3,12 @@
 
 #include "cli/FailureExplanations.h"
 #include "cli/TerminalOutput.h"
+#include "platform/EventPump.h"
 
-#include <QIODevice>
-#include <QTextStream>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <utility>
 
 int TerminalPrompts::messageBox(const QString& text, int style, const QString& title)
 {
@@ -24,16 +27,44 @@ std::optional<QString> TerminalPrompts::showOpen(const OpenDialogSettings&)
 
 int TerminalPrompts::askYesNo(const QString& question)
 {
-    QTextStream input(m_input, QIODevice::ReadOnly);
     for (;;) {
         m_output.ask(question + QStringLiteral(" [y/n] "));
-        const QString answer = input.readLine();
-        if (answer.isNull())
+        const std::optional<QByteArray> answer = readLine();
+        if (!answer)
             return Answer::Cancel;
-        const QString word = answer.trimmed().toLower();
+        m_output.answered();
+        const QString word = QString::fromLocal8Bit(*answer).trimmed().toLower();
         if (word == QLatin1String("y") || word == QLatin1String("yes"))
             return Answer::Yes;
         if (word == QLatin1String("n") || word == QLatin1String("no"))
             return Answer::No;
+    }
+}
+
+std::optional<QByteArray> TerminalPrompts::readLine()
+{
+    QSocketNotifier typed(m_input, QSocketNotifier::Read);
+    for (;;) {
+        if (const qsizetype end = m_typed.indexOf('\n'); end >= 0) {
+            QByteArray line = m_typed.left(end);
+            m_typed.remove(0, end + 1);
+            return line;
+        }
+        bool readable = false;
+        const auto connection =
+            QObject::connect(&typed, &QSocketNotifier::activated, [&] { readable = true; });
+        while (!readable)
+            m_pump.waitForEvents(std::nullopt);
+        QObject::disconnect(connection);
+        char bytes[256];
+        const ssize_t count = ::read(m_input, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (m_typed.isEmpty())
+                return std::nullopt;
+            return std::exchange(m_typed, {}); // a last line without its end
+        }
+        m_typed.append(bytes, count);
     }
 }

@@ -3,19 +3,25 @@
 
 #include "platform/Prompts.h"
 
-#include <cstdio>
+#include <QByteArray>
 
+#include <optional>
+#include <unistd.h>
+
+class EventPump;
 class TerminalOutput;
 
 // Message boxes become lines on stderr ("Error ! ..." and "Done ! ..."), a terse
-// failure with a line that explains it. A question
-// is asked as y/n only when stdin is a terminal; otherwise, and at the end of the
-// input, it is answered Cancel.
+// failure with a line that explains it. A question is asked as y/n only when stdin is a
+// terminal; otherwise, and at the end of the input, it is answered Cancel. While it
+// waits for an answer the program's events are handled, so a signal ends the program
+// there as anywhere else (the pump throws ProgramEnded).
 class TerminalPrompts final : public Prompts
 {
 public:
-    TerminalPrompts(TerminalOutput& output, bool interactive, std::FILE* input = stdin)
-        : m_output(output), m_interactive(interactive), m_input(input)
+    TerminalPrompts(TerminalOutput& output, EventPump& pump, bool interactive,
+                    int input = STDIN_FILENO)
+        : m_output(output), m_pump(pump), m_interactive(interactive), m_input(input)
     {
     }
 
@@ -25,8 +31,12 @@ public:
 
 private:
     int askYesNo(const QString& question);
+    // The next line typed, without its end; nothing at the end of the input.
+    std::optional<QByteArray> readLine();
 
     TerminalOutput& m_output;
+    EventPump& m_pump;
     bool m_interactive;
-    std::FILE* m_input;
+    int m_input;
+    QByteArray m_typed; // read, not yet taken as a line
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliMain.h"
 #include "cli/CliOptions.h"
+#include "platform/StandardStreams.h"
 #include "platform/SystemPorts.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    prepareStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BREVIN_VERSION));

@@ -6,6 +6,7 @@
 #include "dump/DumpState.h"
 #include "dump/SevenBit.h"
 #include "files/DumpFiles.h"
+#include "files/RomSizes.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
@@ -23,8 +24,9 @@ constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps tic
 
 } // namespace
 
-Unpacker::Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump)
-    : m_files(files), m_state(state), m_pump(pump)
+Unpacker::Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump,
+                   ImageFailure onImageFailure)
+    : m_files(files), m_state(state), m_pump(pump), m_onImageFailure(onImageFailure)
 {
 }
 
@@ -46,7 +48,11 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
                               .arg(needed)};
     }
     const QByteArray work = m_files.get(kWorkFile, 1, needed);
-    m_files.openReplacing(kImageFile, targetName);
+    try {
+        m_files.openReplacing(kImageFile, targetName);
+    } catch (const PlatformFailure& failure) {
+        throw imageFailure(failure, targetName);
+    }
 
     QByteArray chunk(kChunk, Qt::Uninitialized);
     QElapsedTimer sincePump;
@@ -55,7 +61,11 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
         const qint64 last = qMin(imageSize, first + kChunk - 1);
         const auto failed = SevenBit::unpack(work, first, last, chunk.data());
         const qint64 done = failed ? *failed - first : last - first + 1;
-        m_files.put(kImageFile, std::nullopt, chunk.first(done));
+        try {
+            m_files.put(kImageFile, std::nullopt, chunk.first(done));
+        } catch (const PlatformFailure& failure) {
+            throw imageFailure(failure, targetName);
+        }
         if (failed) {
             m_state.setPosition(static_cast<float>(*failed));
             throw PlatformFailure::overflow();
@@ -69,23 +79,56 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     connected = false;
 }
 
+PlatformFailure Unpacker::imageFailure(const PlatformFailure& failure, const QString& target) const
+{
+    // The hour of blocks is not lost: say where they are and how to make the image of them.
+    const QString work = m_files.isOpen(kWorkFile) ? m_files.currentName(kWorkFile) : QString();
+    if (m_onImageFailure == ImageFailure::SayOnlyWhy || work.isEmpty())
+        return failure;
+    const auto row = sizeChoiceForBytes(static_cast<qint64>(m_state.imageSize()));
+    const QString size = row ? QString(romSizeFor(*row)->word) : sizeWords(u"|");
+    return PlatformFailure(
+        QStringLiteral("The image %1 could not be written: %2\nThe work file %3 holds every "
+                       "block. Once the image's folder is back, or with another --output, "
+                       "this makes the image without another dump:\n"
+                       "brevin-cli --from-work \"%3\" --size %4 --output \"%1\"")
+            .arg(target, failure.description(), work, size));
+}
+
 QString Unpacker::complete(const QString& workFileName, WorkFile after)
 {
+    // Which file the blocks went to: by now the name may lead to another program's file.
+    std::optional<FileSystem::Identity> written;
+    if (m_files.isOpen(kWorkFile))
+        written = m_files.identity(kWorkFile);
+    if (m_files.isOpen(kImageFile)) {
+        const QString target = m_files.fileName(kImageFile);
+        try {
+            m_files.close(kImageFile);
+        } catch (const PlatformFailure& failure) {
+            throw imageFailure(failure, target);
+        }
+    }
     // The image was read out of the work file already: once the image is in place, what
     // befalls the work file is no failure of the dump.
     QStringList problems;
+    if (after == WorkFile::Deleted) {
+        const auto named = FileSystem::identityAt(workFileName);
+        if (named && written && *named != *written) {
+            problems << QStringLiteral("was replaced by another file meanwhile, which was left "
+                                       "alone");
+        } else {
+            try {
+                FileSystem::remove(workFileName);
+            } catch (const PlatformFailure& failure) {
+                problems << QStringLiteral("could not be deleted: ") + failure.description();
+            }
+        }
+    }
     try {
         m_files.close(kWorkFile);
     } catch (const PlatformFailure& failure) {
         problems << QStringLiteral("could not be closed: ") + failure.description();
-    }
-    m_files.close(kImageFile);
-    if (after == WorkFile::Deleted) {
-        try {
-            FileSystem::remove(workFileName);
-        } catch (const PlatformFailure& failure) {
-            problems << QStringLiteral("could not be deleted: ") + failure.description();
-        }
     }
     if (problems.isEmpty())
         return {};

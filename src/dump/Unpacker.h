@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/PlatformFailure.h"
+
 #include <QString>
 
 class BinaryFiles;
@@ -13,7 +15,12 @@ class DumpState;
 class Unpacker final
 {
 public:
-    Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump);
+    // When the image cannot be written, a dump's failure says where its blocks are and
+    // how to make the image of them; a work file the user named needs no such word.
+    enum class ImageFailure { AdviseRecovery, SayOnlyWhy };
+
+    Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump,
+             ImageFailure onImageFailure = ImageFailure::AdviseRecovery);
 
     // Runs while connected and clears it after the last image byte. A work file too
     // short for the image fails before anything is written (DumpFailure, with the
@@ -23,15 +30,19 @@ public:
     // What becomes of the work file once the image is in place.
     enum class WorkFile { Deleted, Kept };
 
-    // Closes the work file and the image, which puts the image in place, then deletes
-    // the work file unless it is to be kept (one the user named for unpacking). Once the
-    // image is in place the dump has succeeded: a work file that could not be closed or
-    // deleted (another program removed it) is what the returned warning says, empty
-    // when there is none. Raises PlatformFailure when the image cannot be put in place.
+    // Closes the image, which puts it in place, then deletes the work file unless it is
+    // to be kept (one the user named for unpacking) or its name leads to another file by
+    // now, and closes it. Once the image is in place the dump has succeeded: a work file
+    // that could not be deleted (another program removed or replaced it) or closed is
+    // what the returned warning says, empty when there is none. Raises PlatformFailure
+    // when the image cannot be put in place.
     QString complete(const QString& workFileName, WorkFile after = WorkFile::Deleted);
 
 private:
+    PlatformFailure imageFailure(const PlatformFailure& failure, const QString& target) const;
+
     BinaryFiles& m_files;
     DumpState& m_state;
     EventPump& m_pump;
+    ImageFailure m_onImageFailure;
 };

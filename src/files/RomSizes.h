@@ -55,6 +55,16 @@ constexpr std::optional<qint64> imageSizeFor(SizeChoice size)
     return std::nullopt;
 }
 
+// The size whose image has exactly these bytes; nothing when no size has.
+constexpr std::optional<SizeChoice> sizeChoiceForBytes(qint64 bytes)
+{
+    for (int row = 0; row < int(kRomSizes.size()); ++row) {
+        if (kRomSizes[row].bytes == bytes)
+            return SizeChoice(row);
+    }
+    return std::nullopt;
+}
+
 // The size a --size word names; nothing for any other word.
 inline std::optional<SizeChoice> sizeChoiceForWord(const QString& word)
 {

@@ -89,10 +89,29 @@ std::optional<QString> unusableTarget(const QString& target)
     return std::nullopt;
 }
 
+namespace {
+
+// A link that leads to no file: an image would have nowhere to go, and that would be
+// found only after an hour of blocks.
+std::optional<QString> danglingLink(const QString& name)
+{
+    const auto points = FileSystem::linkTarget(name);
+    if (!points || FileSystem::entryAt(name) != FileSystem::Entry::Missing)
+        return std::nullopt;
+    return QStringLiteral("\"%1\" is a symbolic link to \"%2\", which leads to no file (it is "
+                          "missing, or the links go round in a loop). Remove the link or make it "
+                          "point to a file, or choose another name.")
+        .arg(name, *points);
+}
+
+} // namespace
+
 std::optional<QString> unusableImage(const QString& target)
 {
     if (const auto refusal = fileNameRefusal(target))
         return refusal;
+    if (const auto dangling = danglingLink(target))
+        return dangling;
     if (const auto problem = entryProblem(target))
         return *problem + QStringLiteral(" Choose a file name for the ROM image.");
     return unwritable(target);
@@ -102,6 +121,8 @@ std::optional<QString> uncheckableImage(const QString& image)
 {
     if (const auto refusal = targetRefusal(image))
         return refusal;
+    if (const auto dangling = danglingLink(image))
+        return dangling;
     switch (FileSystem::entryAt(image)) {
     case FileSystem::Entry::Missing:
         return QStringLiteral("There is no image \"%1\" to compare the calculator's ROM with.")

@@ -4,6 +4,7 @@
 #include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformFailure.h"
 #include "platform/Prompts.h"
 
 void openWorkFile(BinaryFiles& files, const QString& name)
@@ -16,6 +17,9 @@ WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
                             const std::function<int()>& askReplace)
 {
     if (!FileSystem::lookUp(name).isEmpty()) {
+        // Asked about, let alone deleted, it would be lost to the dump that holds it.
+        if (FileSystem::isLocked(name))
+            throw PlatformFailure(BinaryFiles::inUseText(name));
         const int answer = askReplace();
         if (answer == Answer::Cancel)
             return WorkFileStart::Cancelled;

@@ -20,8 +20,9 @@ enum class WorkFileStart {
 };
 
 // The steps both front ends take to start a target's work file: look it up; when one
-// exists, askReplace decides (Answer::Yes deletes it, No keeps it, Cancel stops);
-// then open it as file 1. The question itself is each front end's own. Raises
-// PlatformFailure when the look-up, the deletion or the opening fails.
+// exists and no other dump holds it, askReplace decides (Answer::Yes deletes it, No
+// keeps it, Cancel stops); then open it as file 1. The question itself is each front
+// end's own. Raises PlatformFailure when another dump holds it, or when the look-up,
+// the deletion or the opening fails.
 WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
                             const std::function<int()>& askReplace);

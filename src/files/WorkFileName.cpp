@@ -14,6 +14,27 @@ bool sameFileName(const QString& a, const QString& b)
 #endif
 }
 
+// Where the last `count` characters of text start. A character is a code point: an
+// emoji is one, never cut in two halves of a surrogate pair.
+qsizetype lastCharactersStart(QStringView text, qsizetype count)
+{
+    qsizetype start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        --start;
+        if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
+            --start;
+    }
+    return start;
+}
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype start = text.size(); start > 0; ++count)
+        start = lastCharactersStart(text.first(start), 1);
+    return count;
+}
+
 QStringView lastElement(const QString& name)
 {
 #ifdef Q_OS_WIN
@@ -28,8 +49,7 @@ QStringView lastElement(const QString& name)
 
 QString workFileNameFor(const QString& targetName)
 {
-    return targetName.left(qMax<qsizetype>(0, targetName.size() - kReplaced)) +
-           QStringLiteral("tmp");
+    return targetName.left(lastCharactersStart(targetName, kReplaced)) + QStringLiteral("tmp");
 }
 
 std::optional<QString> fileNameRefusal(const QString& name)
@@ -48,7 +68,7 @@ std::optional<QString> targetRefusal(const QString& targetName)
         return refusal;
     // The work file takes the name's last three characters; a shorter file name would
     // give them up from its folder's name, and the work file would land elsewhere.
-    if (lastElement(targetName).size() < kReplaced)
+    if (characterCount(lastElement(targetName)) < kReplaced)
         return QStringLiteral("The file name \"%1\" is too short for a target file: the work "
                               "file beside it replaces the name's last three characters with "
                               "\"tmp\", so it needs at least three. Choose a longer name, such "

@@ -6,7 +6,8 @@
 #include <optional>
 
 // The work file sits beside the target: the target name with its last three
-// characters replaced by "tmp", whatever they are ("ti92.rom" -> "ti92.tmp").
+// characters (code points, so an emoji counts as one) replaced by "tmp", whatever they
+// are ("ti92.rom" -> "ti92.tmp").
 QString workFileNameFor(const QString& targetName);
 
 // Why a name cannot name a file at all (its last element is empty, "." or ".."),

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -67,6 +68,11 @@ int openOwnFile(const QString& name)
         if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(fd);
             throw PlatformFailure(QStringLiteral("%1 is not a regular file.").arg(name));
+        }
+        // Held for as long as the file is open: two dumps never share one.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            throw PlatformFailure(BinaryFiles::inUseText(name));
         }
         return fd;
     }
@@ -173,6 +179,33 @@ void BinaryFiles::closeAll()
     m_open.clear(); // a QSaveFile destroyed without commit leaves the old file alone
 }
 
+QString BinaryFiles::inUseText(const QString& name)
+{
+    return QStringLiteral("The work file %1 is in use by another dump (brevin or brevin-cli). "
+                          "Let that dump end, or choose another target name.")
+        .arg(name);
+}
+
+FileSystem::Identity BinaryFiles::identity(int number) const
+{
+    struct stat status
+    {
+    };
+    if (::fstat(device(number).handle(), &status) != 0)
+        throw PlatformFailure(QString::fromLocal8Bit(std::strerror(errno)));
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+QString BinaryFiles::currentName(int number) const
+{
+    const OpenFile& open = findOpen(m_open, number);
+    const auto linked =
+        FileSystem::linkTarget(QStringLiteral("/proc/self/fd/%1").arg(open.device->handle()));
+    if (!linked || !linked->startsWith(QLatin1Char('/')))
+        return open.name;
+    return linked->endsWith(QLatin1String(" (deleted)")) ? QString() : *linked;
+}
+
 bool BinaryFiles::isOpen(int number) const
 {
     return m_open.contains(number);
@@ -201,6 +234,16 @@ void BinaryFiles::flush(int number)
     QFileDevice& file = device(number);
     if (!(file.flush() || file.flush()))
         fail(file);
+}
+
+void BinaryFiles::dropEarlier(int number)
+{
+    writeHeld(number);
+    OpenFile& open = entry(number);
+    QFileDevice& file = *open.device;
+    if (!file.resize(file.pos()))
+        fail(file);
+    open.earlierEnd = 0;
 }
 
 void BinaryFiles::writeHeld(int number)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,7 +27,8 @@ public:
     // that differs from the earlier bytes it lands on cuts them off with everything
     // after them, so the file never mixes new contents with earlier ones that
     // disagree. Earlier bytes that every write so far matched stay. Only a regular
-    // file is opened so, never through a symbolic link; a missing one is created.
+    // file is opened so, never through a symbolic link; a missing one is created. The
+    // file is locked while it is open; one locked already is refused (inUseText).
     void openRewriting(int number, const QString& name);
     // Writes go to a temporary file beside name; close() puts it in place whole,
     // closeAll() throws it away. Only a regular file (or a link to one) is replaced.
@@ -38,6 +41,15 @@ public:
 
     bool isOpen(int number) const;
     QString fileName(int number) const;
+    // The file itself, whatever name now leads to it.
+    FileSystem::Identity identity(int number) const;
+    // Where the file is now, as far as the system knows (its folder may have been moved
+    // meanwhile): the name it was opened under when that cannot be told; empty when it
+    // was deleted.
+    QString currentName(int number) const;
+
+    // Why a file opened for rewriting cannot be: another open file holds its lock.
+    static QString inUseText(const QString& name);
 
     // Writes at position (from 1), or at the current position when none is given,
     // and makes sure the bytes reached the file.
@@ -47,6 +59,9 @@ public:
     void putHeld(int number, const QByteArray& bytes);
     // Makes sure every byte written reached the file.
     void flush(int number);
+    // Of a file opened for rewriting: cuts off every earlier byte after those written so
+    // far, as if it had been started empty.
+    void dropEarlier(int number);
     // Exactly count bytes from position; fewer fail ("Input past end of file").
     QByteArray get(int number, qint64 position, qint64 count);
     qint64 length(int number);

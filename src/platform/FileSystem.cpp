@@ -7,8 +7,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileSystem {
 
@@ -43,6 +47,42 @@ void remove(const QString& name)
     QFile file(name);
     if (!file.remove())
         throw PlatformFailure(file.errorString());
+}
+
+std::optional<QString> linkTarget(const QString& name)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length =
+        ::readlink(QFile::encodeName(name).constData(), target.data(), std::size_t(target.size()));
+    if (length < 0)
+        return std::nullopt;
+    target.truncate(length);
+    return QFile::decodeName(target);
+}
+
+std::optional<Identity> identityAt(const QString& name)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(name).constData(), &status) != 0)
+        return std::nullopt;
+    return Identity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+bool isLocked(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status
+    {
+    };
+    const bool locked = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // lets go of the lock, if this took it
+    return locked;
 }
 
 Entry entryAt(const QString& name)

@@ -24,6 +24,12 @@ GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, DumpTimings timi
     m_driver.addWatcher(m_desktop);
 }
 
+std::unique_ptr<InterruptSignals> GuiProgram::watchStopSignals(QString& error)
+{
+    constexpr int kInterruptedExit = 130; // as brevin-cli
+    return InterruptSignals::install(m_resources.programEnd, kInterruptedExit, error);
+}
+
 std::unique_ptr<Form2> GuiProgram::makeForm2()
 {
     auto form = std::make_unique<Form2>(m_dumpState, &m_form1);

@@ -4,6 +4,7 @@
 #include "dump/DumpDriver.h"
 #include "dump/DumpState.h"
 #include "files/TargetSelection.h"
+#include "platform/InterruptSignals.h"
 #include "platform/ProgramResources.h"
 #include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
@@ -30,6 +31,12 @@ public:
     EventPump& pump() { return m_resources.pump; }
     const DumpResult& lastDump() const { return m_lastDump; }
     StopQuestion& stopQuestion() { return m_stopQuestion; }
+
+    // SIGTERM (a logout), SIGHUP and Ctrl-C stop the program in order, as a closed
+    // window does while nothing is asked: the blocks written, the work file kept, the
+    // port and everything held for the dump let go. Watched while the result lives;
+    // nothing, with the reason in error, when they cannot be.
+    std::unique_ptr<InterruptSignals> watchStopSignals(QString& error);
 
 private:
     std::unique_ptr<Form2> makeForm2();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about/SystemTexts.h"
+#include "platform/StandardStreams.h"
 #include "ui/GivenChoices.h"
 #include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    prepareStandardStreams();
     if (const auto answered = answerHelpOrVersion(argc, argv))
         return *answered;
     QApplication app(argc, argv);
@@ -32,6 +34,11 @@ int main(int argc, char* argv[])
     GivenTargetPrompts prompts(boxes, command.target);
     GuiProgram program(
         prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
+    QString error;
+    const auto stopSignals = program.watchStopSignals(error);
+    if (!stopSignals)
+        qWarning("brevin: a logout would stop a dump without writing its last blocks: %s",
+                 qPrintable(error));
     program.form1().show();
     makeGivenChoices(program.form1(), command);
     return QApplication::exec();

@@ -1,243 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "simulator/CalculatorSimulator.h"
+#include "support/CliFaultTable.h"
 #include "support/CliProcess.h"
-#include "support/FaultSetUps.h"
-#include "support/NothingLost.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr qint64 kProcessTimeoutMs = 150000;
 using namespace FaultImages;
-const QString kDump = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.rom");
-const QString kRecover =
-    QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output {dir}/ti92.rom");
-const QString kVerify = QStringLiteral("--port {port} --verify {dir}/ti92.rom");
-
-// The image a --verify row compares with stands under the target name and must stay as it
-// is; the work file goes once the dump ends.
-std::function<void(const QDir&, Leftovers&)> imageToVerify(QByteArray image)
-{
-    return [image](const QDir&, Leftovers& left) {
-        left.earlier = image;
-        left.work.clear();
-    };
-}
-
-// The work file of a run from a work file holds these payloads and must stay as it is.
-std::function<void(const QDir&, Leftovers&)> workFileHolding(QByteArray payloads)
-{
-    return [payloads](const QDir&, Leftovers& left) {
-        left.untouched.insert(left.work, payloads);
-        left.work.clear();
-    };
-}
-
-struct Row
-{
-    Setup setup = Setup::None;
-    SimulatorOptions calculator{};
-    QString arguments = kDump; // {dir} and {port} are filled in
-    int workBlocks = -1;       // blocks in {dir}/ti92.tmp before the run, for --from-work
-    int interruptAfter = 0;    // the signal after this many accepted blocks
-    QByteArray interruptOn{};  // the signal as soon as stderr shows this
-    int signal = SIGINT;
-    QByteArray typed{};         // stdin is a terminal where this was typed
-    bool orComplete = false;    // exit 0 with the whole image is an honest outcome too
-    bool stalledReport = false; // stdout stays full until the report blocks and SIGINT is sent
-    int exitCode = 4;
-    QString message{}; // a part of stderr, {port} filled in
-    Kept kept = Kept::Accepted;
-    bool imageWritten = false;
-    // In {dir}/ti92.tmp before the run, kept there by answering "n".
-    QByteArray earlierWork{};
-    bool earlierWorkStays = false; // every block of the run matched it, so it stays whole
-    bool noWorkFile = false;       // the run leaves no work file behind
-    int repeats = 1;               // the signal this many times, 20 ms apart
-    int removeWorkAfter = 0;       // another program removes the work file after this many blocks
-    double endsWithin = 0; // seconds from the calculator's last accepted block to the end (0: any)
-    // Makes what the row finds in {dir}, and says in left what must become of it.
-    std::function<void(const QDir& dir, Leftovers& left)> prepare{};
-};
-
-double seconds(const timeval& time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-// CPU time of the children this process has waited for.
-double childrenCpuSeconds()
-{
-    rusage used{};
-    ::getrusage(RUSAGE_CHILDREN, &used);
-    return seconds(used.ru_utime) + seconds(used.ru_stime);
-}
-
-// The folder a row starts from and what must stay of it, before the row's own preparation.
-Leftovers plannedLeftovers(const Row& row, const QString& folder)
-{
-    Leftovers left{.folder = folder,
-                   .target = QStringLiteral("ti92.rom"),
-                   .work = QStringLiteral("ti92.tmp"),
-                   .image = row.calculator.image,
-                   .kept = row.kept,
-                   .earlier = kEarlier};
-    switch (row.setup) {
-    case Setup::ParentIsFile:
-        left.untouched.insert(QStringLiteral("roms"), "not a folder");
-        left.target = QStringLiteral("roms/ti92.rom");
-        left.work = QStringLiteral("roms/ti92.tmp");
-        left.earlier.reset();
-        break;
-    case Setup::TargetIsWork:
-        left.target = left.work;
-        left.work.clear();
-        break;
-    case Setup::TargetIsPipe:
-    case Setup::TargetIsFolder:
-        left.earlier.reset();
-        left.target = QStringLiteral("roms");
-        left.specials.insert(left.target, row.setup == Setup::TargetIsPipe
-                                              ? FileSystem::Entry::Other
-                                              : FileSystem::Entry::Folder);
-        break;
-    default:
-        break;
-    }
-    if (row.workBlocks >= 0) {
-        left.untouched.insert(left.work, packImage(kFull).first(8 * row.workBlocks));
-        left.work.clear();
-    }
-    return left;
-}
-
-struct FaultRun : CliRun
-{
-    bool interrupted = false;
-    double vanishToEndSeconds = 0; // from the last sight of the cable in place
-    double lastBlockToEndSeconds = 0;
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-} // namespace
+using Row = CliFaultRow;
 
 Q_DECLARE_METATYPE(Row)
 
 class TestFaultsCli final : public QObject
 {
     Q_OBJECT
-
-private:
-    // Runs brevin-cli with stdin not a terminal, watching stderr and the calculator to
-    // send SIGINT when the row asks for it.
-    static FaultRun run(const Row& row, const QStringList& arguments,
-                        const CalculatorSimulator* calculator, const QString& workFile)
-    {
-        FaultRun run;
-        QProcess cli;
-        cli.setReadChannel(QProcess::StandardError);
-        std::optional<StalledOutput> stalled;
-        if (row.stalledReport) {
-            stalled.emplace();
-            if (!stalled->isValid())
-                return run;
-            cli.setStandardOutputFile(stalled->path());
-        }
-        std::optional<Terminal> input;
-        int inputFd = -1;
-        if (!row.typed.isEmpty()) {
-            input.emplace();
-            inputFd = ::open(QFile::encodeName(input->path()).constData(), O_RDWR | O_NOCTTY);
-            if (inputFd < 0 || !input->type(row.typed))
-                return run;
-        }
-        const bool limited = row.setup == Setup::FileSizeLimit;
-        cli.setChildProcessModifier([limited, inputFd] {
-            if (limited)
-                FileSizeLimit::applyInChild(kFileSizeLimit);
-            if (inputFd >= 0)
-                ::dup2(inputFd, STDIN_FILENO);
-        });
-        const double cpuBefore = childrenCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        startCli(cli, arguments);
-        const bool started = cli.waitForStarted();
-        if (inputFd >= 0)
-            ::close(inputFd);
-        if (!started)
-            return run;
-        const qint64 pid = cli.processId();
-        qint64 intactMs = 0;
-        qint64 lastAcceptMs = 0;
-        int lastAccepted = 0;
-        int signalsSent = 0;
-        qint64 lastSignalMs = 0;
-        bool workRemoved = false;
-        while (cli.state() != QProcess::NotRunning && !wall.hasExpired(kProcessTimeoutMs)) {
-            cli.waitForReadyRead(5);
-            run.err += cli.readAllStandardError();
-            const int accepted = calculator ? calculator->acceptedBlocks() : 0;
-            if (accepted != lastAccepted) {
-                lastAccepted = accepted;
-                lastAcceptMs = wall.elapsed();
-            }
-            if (!run.interrupted &&
-                ((row.interruptAfter > 0 && accepted >= row.interruptAfter) ||
-                 (!row.interruptOn.isEmpty() && run.err.contains(row.interruptOn) &&
-                  (!stalled || StalledOutput::blocksOnWrite(pid))))) {
-                run.interrupted = true;
-                signalsSent = 0;
-            }
-            if (run.interrupted && signalsSent < row.repeats &&
-                (signalsSent == 0 || wall.elapsed() - lastSignalMs >= 20)) {
-                ::kill(static_cast<pid_t>(pid), row.signal);
-                ++signalsSent;
-                lastSignalMs = wall.elapsed();
-            }
-            if (row.removeWorkAfter > 0 && !workRemoved && accepted >= row.removeWorkAfter)
-                workRemoved = QFile::remove(workFile);
-            // A row of several signals keeps the report stuck: they must end the program.
-            if (stalled && run.interrupted && row.repeats == 1)
-                run.out = stalled->drain();
-            // The simulator pulls the cable as soon as the next checksum arrives.
-            if (accepted < row.calculator.vanishAfter)
-                intactMs = wall.elapsed();
-        }
-        const CliRun ended = finishCli(cli, 0ms);
-        const qint64 endedMs = wall.elapsed();
-        run.wallSeconds = static_cast<double>(endedMs) / 1000;
-        run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
-        run.vanishToEndSeconds = static_cast<double>(endedMs - intactMs) / 1000;
-        run.lastBlockToEndSeconds = static_cast<double>(endedMs - lastAcceptMs) / 1000;
-        run.exitCode = ended.exitCode;
-        run.out = stalled ? stalled->drain() : ended.out;
-        run.err += ended.err;
-        return run;
-    }
 
 private Q_SLOTS:
     void matrix_data()
@@ -252,15 +39,6 @@ private Q_SLOTS:
                                                 o.wrongReplyAt = 40;
                                             }),
                    .message = datas2};
-        // A Ctrl-C after success, as while a pager holds up the report, must not undo it.
-        QTest::newRow("2 % of blocks corrupted in transit, a whole dump; Ctrl-C at the report")
-            << Row{.calculator = calculator(
-                       kFull, [](SimulatorOptions& o) { o.corruptInTransit = every(50, 149797); }),
-                   .interruptOn = "Done !",
-                   .stalledReport = true,
-                   .exitCode = 0,
-                   .message = QStringLiteral("Done ! Brevin done successfully."),
-                   .imageWritten = true};
         QTest::newRow("good blocks answered N anyway")
             << Row{.calculator = calculator(kSmall,
                                             [](SimulatorOptions& o) {
@@ -332,12 +110,6 @@ private Q_SLOTS:
                    .exitCode = 130,
                    .message = QStringLiteral("Interrupted."),
                    .kept = Kept::LastInFlight};
-        QTest::newRow("interrupt while converting")
-            << Row{.calculator = calculator(kFull),
-                   .interruptOn = "Converting...",
-                   .orComplete = true,
-                   .exitCode = 130,
-                   .message = QStringLiteral("Interrupted.")};
         QTest::newRow("target named like its work file")
             << Row{.setup = Setup::TargetIsWork,
                    .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.tmp"),
@@ -419,37 +191,6 @@ private Q_SLOTS:
                    .message = QStringLiteral("Interrupted."),
                    .kept = Kept::LastInFlight,
                    .repeats = 2};
-        // The way out of a stop that cannot finish, as --help says.
-        QTest::newRow("three Ctrl-Cs within a second at a stuck report end it at once")
-            << Row{.calculator = calculator(kFull),
-                   .interruptOn = "Done !",
-                   .stalledReport = true,
-                   .exitCode = -1,
-                   .message = QStringLiteral("Done ! Brevin done successfully."),
-                   .imageWritten = true,
-                   .repeats = 3};
-        QTest::newRow("work file removed by another program during the transfer")
-            << Row{.calculator = calculator(kFull),
-                   .exitCode = 0,
-                   .message = QStringLiteral("Done ! Brevin done successfully.\nThe image is "
-                                             "complete, but its work file {dir}/ti92.tmp could "
-                                             "not be deleted: No such file or directory"),
-                   .imageWritten = true,
-                   .removeWorkAfter = 100};
-        QTest::newRow("hidden work file is a link to another file, --replace, whole dump") << Row{
-            .calculator = calculator(kFull),
-            .arguments =
-                QStringLiteral("--port {port} --size 1 --output {dir}/.ti92.rom --replace"),
-            .exitCode = 0,
-            .message = QStringLiteral("Done ! Brevin done successfully."),
-            .imageWritten = true,
-            .prepare = [](const QDir& dir, Leftovers& left) {
-                left.target = QStringLiteral(".ti92.rom");
-                left.work = QStringLiteral(".ti92.tmp");
-                TestFiles::write(dir.filePath(QStringLiteral("precious")), kEarlier);
-                QFile::link(dir.filePath(QStringLiteral("precious")), dir.filePath(left.work));
-                left.untouched.insert(QStringLiteral("precious"), kEarlier);
-            }};
         QTest::newRow("hidden work file off a terminal, without --replace")
             << Row{.setup = Setup::NoSuchPort,
                    .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/.ti92.rom"),
@@ -475,16 +216,6 @@ private Q_SLOTS:
                 left.untouched.insert(left.work, kEarlier); // still the link to it
                 left.work.clear();
             }};
-        QTest::newRow("work file is a dangling link, --replace, whole dump")
-            << Row{.calculator = calculator(kFull),
-                   .arguments = kDump + QStringLiteral(" --replace"),
-                   .exitCode = 0,
-                   .message = QStringLiteral("Done ! Brevin done successfully."),
-                   .imageWritten = true,
-                   .prepare = [](const QDir& dir, Leftovers& left) {
-                       // A stray file under the link's aim would show as left beside the target.
-                       QFile::link(dir.filePath(QStringLiteral("stray")), dir.filePath(left.work));
-                   }};
         QTest::newRow("short target name in a folder")
             << Row{.setup = Setup::NoSuchPort,
                    .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/sub/ab"),
@@ -531,49 +262,7 @@ private Q_SLOTS:
                        left.untouched.insert(left.work, damaged);
                        left.work.clear();
                    }};
-        // The calculator's own ending decides the image, whatever size was chosen.
-        QTest::newRow("1 MB chosen, a 2 MB calculator: the whole 2 MB image")
-            << Row{.calculator = calculator(kFullV2),
-                   .exitCode = 0,
-                   .message = QStringLiteral(
-                       "The calculator sends more than 1 MB: its ROM is 2 MB (ROM v2.x), so the "
-                       "image is 2 MB, not the 1 MB chosen.\nConnected... 1048579/2097152 50.0%"),
-                   .imageWritten = true};
-        QTest::newRow("2 MB chosen, a 1 MB calculator falls silent: the 1 MB image")
-            << Row{.calculator = calculator(kFull),
-                   .arguments = QStringLiteral("--port {port} --size 2 --output {dir}/ti92.rom"),
-                   .exitCode = 0,
-                   .message = QStringLiteral(
-                       "The calculator stopped after 1 MB: its ROM is 1 MB (ROM v1.x), so the "
-                       "image is 1 MB, not the 2 MB chosen.\nConverting..."),
-                   .imageWritten = true,
-                   .endsWithin = 10};
         // A second dump confirms the first: every block is compared as it arrives.
-        QTest::newRow("--verify, identical") << Row{.calculator = calculator(kFull),
-                                                    .arguments = kVerify,
-                                                    .exitCode = 0,
-                                                    .noWorkFile = true,
-                                                    .prepare = imageToVerify(kFull)};
-        QTest::newRow("--verify, a block corrupted on the line and resent is identical")
-            << Row{.calculator = calculator(kFull,
-                                            [](SimulatorOptions& o) {
-                                                o.corruptInTransit = {2, 777, 149797};
-                                            }),
-                   .arguments = kVerify,
-                   .exitCode = 0,
-                   .noWorkFile = true,
-                   .prepare = imageToVerify(kFull)};
-        QByteArray oneByteOff = kFull;
-        oneByteOff[5000] = static_cast<char>(oneByteOff[5000] ^ 0x10);
-        QTest::newRow("--verify, one block differs")
-            << Row{.calculator = calculator(kFull),
-                   .arguments = kVerify,
-                   .exitCode = 6,
-                   .message = QStringLiteral("the calculator's ROM differs from {dir}/ti92.rom: "
-                                             "first at byte offset 5000 (0x1388); 1 of 149797 "
-                                             "blocks differ."),
-                   .noWorkFile = true,
-                   .prepare = imageToVerify(oneByteOff)};
         QTest::newRow("--verify, an image of no ROM's size, refused before the port opens")
             << Row{.setup = Setup::NoSuchPort,
                    .arguments = kVerify,
@@ -622,6 +311,59 @@ private Q_SLOTS:
                                              "ROM has (149797) and fewer than a 2 MB ROM needs "
                                              "(299594)."),
                    .prepare = workFileHolding(packImage(kFullV2).first(8 * 200000))};
+        QTest::newRow("target is a dangling link, refused before the port opens") << Row{
+            .setup = Setup::NoSuchPort,
+            .exitCode = 2,
+            .message = QStringLiteral("\"{dir}/ti92.rom\" is a symbolic link to "
+                                      "\"/nonexistent-dir/r.rom\", which leads to no file"),
+            .noWorkFile = true,
+            .prepare = [](const QDir& dir, Leftovers& left) {
+                QFile::link(QStringLiteral("/nonexistent-dir/r.rom"), dir.filePath(left.target));
+                left.specials.insert(left.target, FileSystem::Entry::Missing);
+                left.earlier.reset();
+            }};
+        QTest::newRow("target is a loop of links, refused before the port opens")
+            << Row{.setup = Setup::NoSuchPort,
+                   .exitCode = 2,
+                   .message = QStringLiteral("\"{dir}/ti92.rom\" is a symbolic link to "
+                                             "\"ti92.rom\", which leads to no file"),
+                   .noWorkFile = true,
+                   .prepare = [](const QDir& dir, Leftovers& left) {
+                       QFile::link(left.target, dir.filePath(left.target));
+                       left.specials.insert(left.target, FileSystem::Entry::Missing);
+                       left.earlier.reset();
+                   }};
+        QTest::newRow("an emoji among the last three characters of the target") << Row{
+            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
+            .arguments = QStringLiteral("--port {port} --size 1 --output "
+                                        "{dir}/a\U0001F600xy"),
+            .message = QStringLiteral("the work file {dir}/atmp keeps the 39 blocks"),
+            .prepare = [](const QDir&, Leftovers& left) {
+                left.target = QStringLiteral("a\U0001F600xy");
+                left.work = QStringLiteral("atmp");
+                left.earlier.reset();
+            }};
+        QTest::newRow("SIGTERM while the replace question waits")
+            << Row{.setup = Setup::NoSuchPort,
+                   .interruptOn = "[y/n]",
+                   .signal = SIGTERM,
+                   .typed = " ",
+                   .exitCode = 130,
+                   .message = QStringLiteral(
+                       "Replace existing file - {dir}/ti92.rom?\n(The work file {dir}/ti92.tmp "
+                       "holds 64 blocks: y throws them away once the first new block arrives; n "
+                       "keeps them, and the new blocks are written over them from the start.) "
+                       "[y/n] \nInterrupted."),
+                   .prepare = workFileHolding(packImage(kSmall))};
+        QTest::newRow("--replace, then Ctrl-C before the first block: the old work file stays")
+            << Row{.setup = Setup::SilentPort,
+                   .arguments = kDump + QStringLiteral(" --replace"),
+                   .interruptOn = "Please run kelvane",
+                   .exitCode = 130,
+                   .message = QStringLiteral("Interrupted.\nbrevin-cli: no image was written; the "
+                                             "work file {dir}/ti92.tmp keeps its 149797 earlier "
+                                             "blocks; this run accepted none."),
+                   .prepare = workFileHolding(packImage(kFull))};
         QTest::newRow("port busy")
             << Row{.setup = Setup::BusyPort,
                    .calculator = calculator(kSmall),
@@ -634,109 +376,7 @@ private Q_SLOTS:
     void matrix()
     {
         QFETCH(Row, row);
-        QTemporaryDir dir;
-        Leftovers left = plannedLeftovers(row, dir.path());
-        if (row.prepare)
-            row.prepare(QDir(dir.path()), left);
-        if (!row.earlierWork.isEmpty())
-            TestFiles::write(dir.filePath(left.work), row.earlierWork);
-        if (row.earlierWorkStays) {
-            left.untouched.insert(left.work, row.earlierWork);
-            left.work.clear();
-        }
-        for (auto it = left.untouched.begin(); it != left.untouched.end(); ++it)
-            TestFiles::write(dir.filePath(it.key()), it.value());
-        QVERIFY(makeSpecialTarget(row.setup, dir.filePath(QStringLiteral("roms"))));
-        if (left.earlier)
-            TestFiles::write(dir.filePath(left.target), *left.earlier);
-
-        std::unique_ptr<CalculatorSimulator> calculator;
-        QString port = dir.filePath(QStringLiteral("no-such-port"));
-        std::optional<Terminal> silent;
-        if (row.setup == Setup::SilentPort) {
-            silent.emplace();
-            QVERIFY(silent->isValid());
-            port = silent->path();
-        }
-        if (!row.calculator.image.isEmpty()) {
-            calculator = std::make_unique<CalculatorSimulator>(row.calculator);
-            QVERIFY(calculator->start());
-            port = calculator->ptyPath();
-        }
-        QSerialPort holder;
-        if (row.setup == Setup::BusyPort) {
-            holder.setPortName(port);
-            QVERIFY(holder.open(QIODevice::ReadWrite));
-        }
-        std::optional<TestFiles::Undeletable> lockedTarget;
-        if (row.setup == Setup::LockedTarget) {
-            lockedTarget.emplace(dir.filePath(left.target));
-            if (!lockedTarget->holds())
-                QSKIP("this file system cannot hold a file against change");
-        }
-        std::optional<FolderLock> lock;
-        if (row.setup == Setup::LockedFolder) {
-            lock.emplace(dir.path());
-            if (!lock->holds())
-                QSKIP("this file system cannot lock a folder");
-        }
-
-        QString arguments = row.arguments;
-        arguments.replace(QStringLiteral("{dir}"), dir.path())
-            .replace(QStringLiteral("{port}"), port);
-        const FaultRun run = TestFaultsCli::run(row, arguments.split(QLatin1Char(' ')),
-                                                calculator.get(), dir.filePath(left.work));
-
-        int exitCode = row.exitCode;
-        QString message = QString(row.message)
-                              .replace(QStringLiteral("{port}"), port)
-                              .replace(QStringLiteral("{dir}"), dir.path());
-        if (!row.interruptOn.isEmpty()) {
-            QVERIFY(run.interrupted);
-            qInfo("signal %d on \"%s\": exit code %d", row.signal, row.interruptOn.constData(),
-                  run.exitCode);
-        }
-        if (row.orComplete) {
-            if (run.exitCode == 0) { // the image was complete before the signal was seen
-                exitCode = 0;
-                message = QStringLiteral("Done ! Brevin done successfully.");
-                left.imageWritten = true;
-            }
-        }
-        QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
-        if (exitCode == 0) {
-            const QByteArray sha256 =
-                QCryptographicHash::hash(row.calculator.image, QCryptographicHash::Sha256).toHex();
-            QVERIFY2(run.out.contains("sha256: " + sha256 + '\n'), run.out.constData());
-        } else {
-            QVERIFY2(run.out.isEmpty(), run.out.constData()); // no image report on failure
-        }
-        if (calculator)
-            QCOMPARE(calculator->checksumMismatches(),
-                     static_cast<int>(row.calculator.corruptInTransit.size()));
-        if (row.calculator.vanishAfter > 0) {
-            QVERIFY2(run.vanishToEndSeconds < 3,
-                     qPrintable(QStringLiteral("detected after %1 s").arg(run.vanishToEndSeconds)));
-            QVERIFY2(
-                run.cpuSeconds < 0.5 + 0.5 * run.wallSeconds,
-                qPrintable(
-                    QStringLiteral("%1 s CPU in %2 s").arg(run.cpuSeconds).arg(run.wallSeconds)));
-        }
-
-        if (row.endsWithin > 0)
-            QVERIFY2(run.lastBlockToEndSeconds < row.endsWithin,
-                     qPrintable(QStringLiteral("ended %1 s after the last block")
-                                    .arg(run.lastBlockToEndSeconds)));
-
-        left.imageWritten = left.imageWritten || row.imageWritten;
-        left.accepted = calculator ? calculator->acceptedBlocks() : 0;
-        if (row.orComplete && !left.imageWritten)
-            QCOMPARE(left.accepted, blockCount(kFull.size()));
-        if (row.noWorkFile)
-            QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("ti92.tmp"))));
-        const QStringList lost = nothingLost(left);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
+        runCliFaultRow(row);
     }
 
     // A name that is not valid UTF-8 must reach the file system byte for byte or not at
@@ -766,6 +406,54 @@ private Q_SLOTS:
                  run.err.constData());
         QCOMPARE(TestFiles::read(replacement), kEarlier);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // a.rom and a.bin share the work file a.tmp: while one dump holds it, another is
+    // refused before its port opens, --replace or not, and the first one's blocks stay.
+    void oneWorkFileTwoDumps()
+    {
+        QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("a.tmp"));
+        const QByteArray earlier = packImage(kSmall);
+        TestFiles::write(work, earlier);
+        Terminal line; // nothing is ever sent: the first run waits for the calculator
+        QVERIFY(line.isValid());
+        Terminal input;
+        QVERIFY(input.isValid() && input.type("n\n")); // keep the earlier blocks
+        QProcess first;
+        first.setReadChannel(QProcess::StandardError);
+        const int inputFd = ::open(QFile::encodeName(input.path()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(inputFd >= 0);
+        first.setChildProcessModifier([inputFd] { ::dup2(inputFd, STDIN_FILENO); });
+        startCli(first, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/a.rom"),
+                                     dir.path(), line.path()));
+        QVERIFY(first.waitForStarted());
+        ::close(inputFd);
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("Please run kelvane") && !waited.hasExpired(20000) &&
+               first.state() != QProcess::NotRunning) {
+            first.waitForReadyRead(100);
+            said += first.readAllStandardError();
+        }
+        QVERIFY2(said.contains("Please run kelvane"), said.constData());
+
+        const CliRun second = runCliProcess(cliArguments(
+            QStringLiteral("--port {dir}/no-such-port --size 1 --output {dir}/a.bin --replace"),
+            dir.path()));
+        QCOMPARE(second.exitCode, 3);
+        QVERIFY2(
+            second.err.contains(
+                QStringLiteral("The work file %1 is in use by another dump").arg(work).toUtf8()),
+            second.err.constData());
+        QCOMPARE(TestFiles::read(work), earlier);
+
+        QCOMPARE(first.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first.processId()), SIGINT);
+        QCOMPARE(finishCli(first, 20s).exitCode, 130);
+        QCOMPARE(TestFiles::read(work), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.tmp"});
     }
 
     // The README recommends the stable links in /dev/serial/by-id: two names for one

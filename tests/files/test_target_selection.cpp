@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/TargetSelection.h"
+#include "files/WorkFile.h"
 #include "files/WorkFileName.h"
 #include "platform/BinaryFiles.h"
 #include "platform/FileSystem.h"
@@ -61,6 +62,13 @@ private Q_SLOTS:
                                           << "tmp";
         QTest::newRow("unix path") << "/home/u/ti92.rom"
                                    << "/home/u/ti92.tmp";
+        // Characters, not UTF-16 units: an emoji is never cut in half.
+        QTest::newRow("an emoji among the last three") << "/r/a\U0001F600xy"
+                                                       << "/r/atmp";
+        QTest::newRow("an emoji last") << "/r/ab.ro\U0001F600"
+                                       << "/r/ab.tmp";
+        QTest::newRow("an emoji before the last three") << "/r/\U0001F600.rom"
+                                                        << "/r/\U0001F600.tmp";
     }
 
     void workFileNames()
@@ -84,6 +92,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << true;
         QTest::newRow("rom") << "/roms/ti92.rom" << false;
         QTest::newRow("three characters") << "abc" << false;
+        QTest::newRow("two emoji") << "/roms/\U0001F600\U0001F600" << true;
+        QTest::newRow("two accented letters") << "/roms/\u00e9\u00e9" << true;
+        QTest::newRow("three emoji") << "/roms/\U0001F600\U0001F600\U0001F600" << false;
     }
 
     void refusals()
@@ -245,6 +256,31 @@ private Q_SLOTS:
             QCOMPARE(TestFiles::read(keptWork), QByteArray("kept"));
     }
 
+    // Another dump holds the work file (a.rom and a.bin share a.tmp): it is neither asked
+    // about nor deleted, and nothing is opened.
+    void aWorkFileAnotherDumpHoldsIsRefused()
+    {
+        const QString work = path(QStringLiteral("held.tmp"));
+        BinaryFiles otherDump;
+        openWorkFile(otherDump, work);
+        otherDump.put(1, std::nullopt, "blocks of the other dump");
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(path(QStringLiteral("held.bin")));
+        prompts.setNextAnswer(Answer::Yes);
+
+        QCOMPARE(selection.Text1_Click(), std::nullopt);
+
+        QCOMPARE(prompts.boxes().size(), 1);
+        QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
+        QCOMPARE(prompts.boxes().first().text,
+                 QStringLiteral("The work file %1 is in use by another dump (brevin or "
+                                "brevin-cli). Let that dump end, or choose another target name.")
+                     .arg(work));
+        QVERIFY(!files.isOpen(1));
+        QCOMPARE(TestFiles::read(work), QByteArray("blocks of the other dump"));
+    }
+
     void refusedTargetsChangeNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -268,6 +304,18 @@ private Q_SLOTS:
             << path(QStringLiteral("roms/..")) << QString() << "names a folder";
         QTest::newRow("a pipe") << path(QStringLiteral("pipe.rom")) << "fifo"
                                 << "is not a regular file";
+        // The image could not be written through them, which was found only at the end.
+        QTest::newRow("a link to a missing folder")
+            << path(QStringLiteral("dl.rom")) << "link:/nonexistent-dir/r.rom"
+            << "is a symbolic link to \"/nonexistent-dir/r.rom\", which leads to no file";
+        QTest::newRow("a relative link to a missing file")
+            << path(QStringLiteral("rl.rom")) << "link:r.rom"
+            << "is a symbolic link to \"r.rom\", which leads to no file";
+        QTest::newRow("a chain of links ending nowhere")
+            << path(QStringLiteral("cl.rom")) << "link:middle.rom>r.rom"
+            << "is a symbolic link to \"middle.rom\", which leads to no file";
+        QTest::newRow("a loop of links") << path(QStringLiteral("ll.rom")) << "link:ll.rom"
+                                         << "is a symbolic link to \"ll.rom\"";
         QTest::newRow("its work file's name is a pipe")
             << path(QStringLiteral("piped.rom")) << "work fifo"
             << "would be the work file";
@@ -279,8 +327,15 @@ private Q_SLOTS:
         QFETCH(QString, make);
         QFETCH(QString, says);
         QString made = make.startsWith(QLatin1String("work")) ? workFileNameFor(name) : name;
-        if (make.contains(QLatin1Char(':'))) // "what:where", where relative to the folder
-            made = path(make.section(QLatin1Char(':'), 1));
+        // "link:a>b": a link at the name to a, and a link a to b.
+        const QStringList chain = make.section(QLatin1Char(':'), 1).split(QLatin1Char('>'));
+        if (make.startsWith(QLatin1String("link:"))) {
+            QVERIFY(QFile::link(chain.first(), made));
+            if (chain.size() > 1)
+                QVERIFY(QFile::link(chain[1], path(chain.first())));
+        } else if (make.contains(QLatin1Char(':'))) {
+            made = path(make.section(QLatin1Char(':'), 1)); // "what:where", in the folder
+        }
         if (make.startsWith(QLatin1String("folder")))
             QVERIFY(QDir().mkpath(made));
         else if (make.startsWith(QLatin1String("dangling")))
@@ -310,6 +365,8 @@ private Q_SLOTS:
             QDir(made).removeRecursively();
         else if (!make.isEmpty())
             QFile::remove(made);
+        if (make.startsWith(QLatin1String("link:")) && chain.size() > 1)
+            QFile::remove(path(chain.first()));
     }
 
     // Every name is looked at, a hidden one too, and the work file is never written

@@ -5,7 +5,7 @@
 
 QString cliProgram()
 {
-    return QStringLiteral(BREVIN_CLI);
+    return qEnvironmentVariable("BREVIN_TEST_CLI", QStringLiteral(BREVIN_CLI));
 }
 
 QStringList cliArguments(const QString& line, const QString& dir, const QString& port)

@@ -17,7 +17,8 @@ struct CliRun
     QByteArray err;
 };
 
-// The brevin-cli of this build.
+// The brevin-cli of this build, or the one BREVIN_TEST_CLI names (to run the same rows
+// against another build).
 QString cliProgram();
 
 // The arguments written as one line, with {dir} and {port} filled in.

@@ -2,6 +2,7 @@
 #include "simulator/CalculatorSimulator.h"
 #include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"
+#include "support/NothingLost.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -305,6 +307,52 @@ private Q_SLOTS:
             QVERIFY(TestFiles::read(gui.target) == options.image);
         }
         QVERIFY(!gui.program.stopQuestion().openQuestion());
+    }
+
+    // A logout sends SIGTERM, a closed terminal SIGHUP: the window stops in order, as a
+    // closed window does, with every accepted block in the work file.
+    void aSignalStopsTheDumpInOrder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void aSignalStopsTheDumpInOrder()
+    {
+        QFETCH(int, signal);
+        SimulatorOptions options;
+        options.image = makeTestImage(7 * 4000);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        Gui gui;
+        gui.choose(calculator.ptyPath());
+        QString error;
+        const auto watched = gui.program.watchStopSignals(error);
+        QVERIFY2(watched, qPrintable(error));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (calculator.acceptedBlocks() < 300)
+                return;
+            watch.stop();
+            ::raise(signal);
+        });
+        watch.start(1);
+
+        QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
+
+        QCOMPARE(gui.quitCode, 130);
+        QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
+        QVERIFY(gui.prompts.boxes().isEmpty());
+        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.files().isOpen(1));
+        const QStringList lost = nothingLost({.folder = gui.dir.path(),
+                                              .target = QStringLiteral("ti92.rom"),
+                                              .work = QStringLiteral("ti92.tmp"),
+                                              .image = options.image,
+                                              .accepted = calculator.acceptedBlocks(),
+                                              .kept = Kept::LastInFlight});
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral("; "))));
     }
 
     // brevin --port PTY --size 1 --output FILE: a newcomer presses "Do the Brevin" only.

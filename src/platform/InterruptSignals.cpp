@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/InterruptSignals.h"
+#include "platform/InterruptSignals.h"
 
 #include "platform/ProgramEnd.h"
 
