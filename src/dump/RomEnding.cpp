@@ -5,6 +5,7 @@
 #include "dump/SevenBit.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -18,14 +19,17 @@ QString romText(SizeChoice size)
     return QStringLiteral("%1 (%2)").arg(megabytesText(rom(size).bytes), rom(size).versions);
 }
 
-// The sizes from the smallest up, whatever the order of the list.
-std::vector<SizeChoice> sizesAscending()
+// The sizes from the smallest up, whatever the order of the list; asked at every block.
+const std::array<SizeChoice, kRomSizes.size()>& sizesAscending()
 {
-    std::vector<SizeChoice> sizes;
-    for (int row = 0; row < int(kRomSizes.size()); ++row)
-        sizes.push_back(SizeChoice(row));
-    std::sort(sizes.begin(), sizes.end(),
-              [](SizeChoice a, SizeChoice b) { return rom(a).bytes < rom(b).bytes; });
+    static const auto sizes = [] {
+        std::array<SizeChoice, kRomSizes.size()> rows{};
+        for (int row = 0; row < int(rows.size()); ++row)
+            rows[std::size_t(row)] = SizeChoice(row);
+        std::sort(rows.begin(), rows.end(),
+                  [](SizeChoice a, SizeChoice b) { return rom(a).bytes < rom(b).bytes; });
+        return rows;
+    }();
     return sizes;
 }
 
