@@ -170,16 +170,21 @@ void Form1::setDumpRunning(bool running)
 {
     m_dumpRunning = running;
     cboPort->setDumpRunning(running);
-    // The start button and the target field look disabled while a dump runs, so a click
-    // on them is not silently ignored; the target is read again when unpacking starts
-    // and must not change meanwhile.
+    // Every choice looks disabled while a dump runs: the dump keeps the port and the
+    // size it started with, so a window showing another would tell a wrong story, and
+    // the target is read again when unpacking starts and must not change meanwhile.
     if (running)
         m_focusBeforeDump = focusWidget();
-    Command1->setEnabled(!running);
-    Text1->setEnabled(!running);
+    for (QWidget* choice : choiceParts())
+        choice->setEnabled(!running);
     // Disabling moved the focus away; give it back to the part the user left it on.
-    if (!running && (m_focusBeforeDump == Command1 || m_focusBeforeDump == Text1))
+    if (!running && choiceParts().contains(m_focusBeforeDump.data()))
         m_focusBeforeDump->setFocus();
+}
+
+QList<QWidget*> Form1::choiceParts() const
+{
+    return {Command1, List1, cboPort, Text1};
 }
 
 QString Form1::text() const

@@ -64,6 +64,7 @@ private:
     void stackParts();
     void describeParts();
     bool runsTargetSelection(const QKeyEvent& key) const;
+    QList<QWidget*> choiceParts() const; // in tab order
 
     std::function<void()> m_command1Click;
     std::function<void()> m_text1Click;

@@ -80,7 +80,7 @@ private Q_SLOTS:
     void keysThatChooseTheTarget_data();
     void keysThatChooseTheTarget();
     void aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose();
-    void startButtonAndTargetFieldLookDisabledWhileADumpRuns();
+    void everyChoiceIsDisabledWhileADumpRuns();
     void theProgressWindowBelongsToTheMainWindow();
 };
 
@@ -439,7 +439,7 @@ void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
     QVERIFY(program.files().isOpen(1));
 }
 
-void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
+void TestForm1::everyChoiceIsDisabledWhileADumpRuns()
 {
     Terminal far; // a calculator that never sends
     QVERIFY(far.isValid());
@@ -451,25 +451,39 @@ void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
     Form1& form = program.form1();
     form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
     QVERIFY(showActive(form));
-    form.cboPort->setCurrentIndex(form.cboPort->findText(device));
+    const int port = form.cboPort->findText(device);
+    form.cboPort->setCurrentIndex(port);
     form.List1->setCurrentRow(0);
     QTest::mouseClick(form.Text1, Qt::LeftButton);
     form.Command1->setFocus();
 
-    bool disabledMeanwhile = false;
+    QStringList enabledMeanwhile;
+    int sizeRowMeanwhile = -1;
     QTimer::singleShot(300, [&] {
-        disabledMeanwhile = !form.Command1->isEnabled() && !form.Text1->isEnabled();
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
+            if (part->isEnabled())
+                enabledMeanwhile << part->objectName() +
+                                        QLatin1String(part->metaObject()->className());
+        // A click on the other size or on the target changes nothing.
+        QListWidgetItem* twoMegabytes = form.List1->item(1);
+        QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {},
+                          form.List1->visualItemRect(twoMegabytes).center());
+        sizeRowMeanwhile = form.List1->currentRow();
         QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
         far.hangUp();                                  // the calculator hangs up
     });
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
-    QVERIFY(disabledMeanwhile);
+    QVERIFY2(enabledMeanwhile.isEmpty(), qPrintable(enabledMeanwhile.join(u' ')));
+    QCOMPARE(sizeRowMeanwhile, 0);
     QCOMPARE(prompts.dialogs().size(), 1);
     QCOMPARE(program.lastDump().end, DumpResult::End::TransferFailed);
-    // Back on the main window: both usable again, the focus where the user left it.
-    QVERIFY(form.Command1->isEnabled());
-    QVERIFY(form.Text1->isEnabled());
+    // Back on the main window: all usable again, the focus where the user left it.
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
+        QVERIFY(part->isEnabled());
+    QCOMPARE(form.cboPort->currentIndex(), port);
     QCOMPARE(form.focusWidget(), form.Command1);
 }
 
