@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-int WidgetPrompts::messageBox(const QString& text, int style, const QString& title)
+int WidgetPrompts::messageBox(const QString& text, int style, const QString& title,
+                              const QString& informative)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? SystemText::applicationTitle() : title);
     box.setText(text);
+    box.setInformativeText(informative);
     switch (style) {
     case MessageStyle::YesNoCancelQuestion:
         box.setIcon(QMessageBox::Question);
@@ -21,6 +23,10 @@ int WidgetPrompts::messageBox(const QString& text, int style, const QString& tit
         break;
     case MessageStyle::Exclamation:
         box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageStyle::Information:
+        box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
     default:
