@@ -17,6 +17,8 @@
 #include "platform/Prompts.h"
 #include "platform/SerialControl.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using DumpFiles::kImageFile;
@@ -80,9 +82,10 @@ DumpResult DumpDriver::run()
         stage = Stage::Completion;
         DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
         succeeded.warning = unpacker.complete(m_parts.state.workFileName());
+        succeeded.image = QFileInfo(m_parts.choices.targetName()).absoluteFilePath();
         const DumpResult done = ended(succeeded);
-        m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
-                                   SystemText::doneTitle());
+        m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain, SystemText::doneTitle(),
+                                   m_doneDetails ? m_doneDetails(done) : QString());
         m_parts.programEnd.end(0);
         return done;
     } catch (const PlatformFailure& failure) {

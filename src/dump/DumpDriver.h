@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct DumpResult
     bool platformFailure = false; // message is the platform's own description
     qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
     QString warning{};            // beside a success: the work file could not be deleted, say
+    QString image{};              // after a success: the image's absolute path
 };
 
 // The references the dump works with, bundled; all of them outlive the driver.
@@ -60,6 +62,11 @@ public:
     bool isRunning() const { return m_running; }
     void addWatcher(DumpWatcher& watcher) { m_watchers.push_back(&watcher); }
 
+    // What the success box says below its own words, made from the result; without it
+    // the box says no more.
+    using DoneDetails = std::function<QString(const DumpResult&)>;
+    void setDoneDetails(DoneDetails details) { m_doneDetails = std::move(details); }
+
 private:
     enum class Stage { Validation, Port, Transfer, Unpack, Completion };
 
@@ -80,4 +87,5 @@ private:
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;
     std::vector<DumpWatcher*> m_watchers;
+    DoneDetails m_doneDetails;
 };

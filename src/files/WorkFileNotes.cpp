@@ -16,8 +16,8 @@ QString heldBlocks(qint64 bytes)
     const QLocale locale;
     if (bytes == 0)
         return QStringLiteral("it is empty");
-    QString held = QStringLiteral("it holds %1 blocks of 8 bytes")
-                       .arg(locale.toString(bytes / kBlockBytes));
+    QString held =
+        QStringLiteral("it holds %1 blocks of 8 bytes").arg(locale.toString(bytes / kBlockBytes));
     if (bytes % kBlockBytes != 0)
         held += QStringLiteral(" and %1 bytes more").arg(bytes % kBlockBytes);
     return held;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <cmath>
@@ -21,6 +22,14 @@ QString durationText(qint64 ms)
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The portal's name for a window: only X11 gives one without a handshake of its own.
+QString portalHandle(const QWidget* window)
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    return QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
 }
 
 QString noticeSummary(const DumpResult& result)
@@ -58,7 +67,8 @@ void DesktopPresence::blocksFlowing()
 {
     m_sinceFirstBlock.start();
     if (m_settings.keepAwake)
-        m_awake.hold(QStringLiteral("Copying the TI-92 ROM"));
+        m_awake.hold(QStringLiteral("Copying the TI-92 ROM"),
+                     portalHandle(m_windows ? m_windows().value(0) : nullptr));
     if (m_settings.launcherProgress) {
         m_lastPublished = -1;
         publishProgress();

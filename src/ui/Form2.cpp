@@ -67,6 +67,7 @@ Form2::Form2(DumpState& state, QWidget* parent)
     Twips::place(Label1, 120, 0, 1815, 495);
     // The status line's box is two lines high: the longest status needs both.
     Label1->setWordWrap(true);
+
     for (QLabel* label : {Label5, Label4, Label3, ErrorText, Label2, Label1})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Label3's box reaches into Label5's: the time starts where the caption, trailing
@@ -109,6 +110,11 @@ Form2::~Form2()
 void Form2::Timer1_Timer()
 {
     m_state.setElapsed(m_state.elapsed() + 1);
+    showFigures();
+}
+
+void Form2::showFigures()
+{
     const std::optional<qint32> c = toInt32(m_state.elapsed());
 
     const float position = m_state.position();
@@ -164,6 +170,13 @@ void Form2::clockStarted()
 {
     if (!Timer1->isActive()) // restarting would reset its one-second rhythm
         Timer1->start();
+}
+
+void Form2::clockStopped()
+{
+    Timer1->stop();
+    // The last figures: the whole image, nothing left to go.
+    showFigures();
 }
 
 void Form2::shown()

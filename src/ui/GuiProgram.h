@@ -8,18 +8,24 @@
 #include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
 #include "ui/Form2Loader.h"
+#include "ui/ProgressEnd.h"
+#include "ui/RememberedChoices.h"
 #include "ui/StopQuestion.h"
 
 class Form2;
 class Prompts;
 
 // The windowed program: both windows, the serial control, the numbered files and
-// the handlers that tie them together.
+// the handlers that tie them together. With a settings file it offers the choices of
+// the last successful dump and keeps those of the next.
 class GuiProgram final
 {
 public:
     GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, DumpTimings timings = {},
-               DesktopPresence::Settings desktop = {});
+               DesktopPresence::Settings desktop = {}, const QString& settingsFile = {});
+    ~GuiProgram();
+    GuiProgram(const GuiProgram&) = delete;
+    GuiProgram& operator=(const GuiProgram&) = delete;
 
     Form1& form1() { return m_form1; }
     Form2& form2() { return m_form2.form(); }
@@ -30,6 +36,9 @@ public:
     EventPump& pump() { return m_resources.pump; }
     const DumpResult& lastDump() const { return m_lastDump; }
     StopQuestion& stopQuestion() { return m_stopQuestion; }
+
+    // The last successful dump's port, size and folder, where they still exist.
+    void offerRememberedChoices();
 
 private:
     std::unique_ptr<Form2> makeForm2();
@@ -42,6 +51,8 @@ private:
     Form1 m_form1;
     Form2Loader m_form2;
     TargetSelection m_targetSelection;
+    RememberedChoices m_remembered;
+    ProgressEnd m_progressEnd{m_dumpState};
     DumpDriver m_driver;
     DumpResult m_lastDump;
     StopQuestion m_stopQuestion{m_dumpState, m_resources.programEnd};

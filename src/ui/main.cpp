@@ -31,8 +31,11 @@ int main(int argc, char* argv[])
     WidgetPrompts boxes;
     GivenTargetPrompts prompts(boxes, command.target);
     GuiProgram program(
-        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
+        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop,
+        RememberedChoices::userSettingsFile());
     program.form1().show();
+    // What the command line gives wins over what was remembered.
+    program.offerRememberedChoices();
     makeGivenChoices(program.form1(), command);
     return QApplication::exec();
 }
