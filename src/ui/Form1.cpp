@@ -58,7 +58,7 @@ void Form1::createInputs()
     cboPort = new PortComboBox(this);
     Twips::place(cboPort, 120, 960, 1425, 315);
 
-    List1 = new QListWidget(this);
+    List1 = new SizeList(this);
     fillSizeList();
     Twips::place(List1, 120, 1800, 1455, 450);
     // At a fractional scale the entries' pane would cover the frame's bottom line: the
@@ -158,7 +158,7 @@ PortChoice Form1::portChoice() const
 
 SizeChoice Form1::sizeChoice() const
 {
-    return sizeChoiceAt(List1->currentRow());
+    return sizeChoiceAt(List1->chosenRow());
 }
 
 QString Form1::targetName() const
@@ -173,8 +173,13 @@ void Form1::setDumpRunning(bool running)
     // Every choice looks disabled while a dump runs: the dump keeps the port and the
     // size it started with, so a window showing another would tell a wrong story, and
     // the target is read again when unpacking starts and must not change meanwhile.
-    if (running)
+    if (running) {
         m_focusBeforeDump = focusWidget();
+        // Let go of the focus at once: disabling the focused part would hand it down the
+        // tab order part by part, and a screen reader would announce each of them.
+        if (m_focusBeforeDump && choiceParts().contains(m_focusBeforeDump.data()))
+            m_focusBeforeDump->clearFocus();
+    }
     for (QWidget* choice : choiceParts())
         choice->setEnabled(!running);
     // Disabling moved the focus away; give it back to the part the user left it on.

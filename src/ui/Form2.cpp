@@ -67,7 +67,9 @@ Form2::Form2(DumpState& state, QWidget* parent)
     Twips::place(Label1, 120, 0, 1815, 495);
     // The status line's box is two lines high: the longest status needs both.
     Label1->setWordWrap(true);
-
+    // The one part that takes the focus: a screen reader speaks the status as the window
+    // appears and each time it changes.
+    Label1->setFocusPolicy(Qt::StrongFocus);
     for (QLabel* label : {Label5, Label4, Label3, ErrorText, Label2, Label1})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Label3's box reaches into Label5's: the time starts where the caption, trailing
@@ -159,6 +161,7 @@ void Form2::elapsedChanged()
 void Form2::statusChanged()
 {
     Label1->setText(m_state.status());
+    Accessibility::announce(Label1);
 }
 
 void Form2::errorTextChanged()
@@ -183,6 +186,10 @@ void Form2::shown()
 {
     ProgressBar2->setMax(kElapsedCounterMax);
     show();
+    // The window the user now waits on takes the keyboard, and with it the screen
+    // reader's attention: the status line is what it reads first and again at each change.
+    activateWindow();
+    Label1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Form2::Form_Terminate()

@@ -458,7 +458,7 @@ void TestForm1::everyChoiceIsDisabledWhileADumpRuns()
     form.Command1->setFocus();
 
     QStringList enabledMeanwhile;
-    int sizeRowMeanwhile = -1;
+    SizeChoice sizeMeanwhile = SizeChoice::None;
     QTimer::singleShot(300, [&] {
         for (QWidget* part :
              std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
@@ -469,14 +469,14 @@ void TestForm1::everyChoiceIsDisabledWhileADumpRuns()
         QListWidgetItem* twoMegabytes = form.List1->item(1);
         QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {},
                           form.List1->visualItemRect(twoMegabytes).center());
-        sizeRowMeanwhile = form.List1->currentRow();
+        sizeMeanwhile = form.sizeChoice();
         QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
         far.hangUp();                                  // the calculator hangs up
     });
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
     QVERIFY2(enabledMeanwhile.isEmpty(), qPrintable(enabledMeanwhile.join(u' ')));
-    QCOMPARE(sizeRowMeanwhile, 0);
+    QCOMPARE(sizeMeanwhile, SizeChoice::RomV1);
     QCOMPARE(prompts.dialogs().size(), 1);
     QCOMPARE(program.lastDump().end, DumpResult::End::TransferFailed);
     // Back on the main window: all usable again, the focus where the user left it.
