@@ -4,6 +4,7 @@
 #include "about/VersionText.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
+#include "ui/InactiveText.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
 
@@ -35,6 +36,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
     setFont(smallFont());
+    keepTextWhenInactive(this);
     const qreal dpi = logicalDpiY();
     resize(Twips::toPixels(5235, dpi), Twips::toPixels(2850, dpi));
 
@@ -91,8 +93,8 @@ void Form1::fillSizeList()
 
 void Form1::createCaptions()
 {
-    // Reaches past the window's right edge, which cuts its end off.
-    Label5 = new QLabel(QStringLiteral("v%1 \u2014 TI-92 ROM copier").arg(shortVersion()), this);
+    // Reaches past the window's right edge, which cuts its box off: its text ends before.
+    Label5 = new QLabel(QStringLiteral("v%1 \u00b7 free software").arg(shortVersion()), this);
     Twips::place(Label5, 3600, 2520, 1935, 255);
     Label6 = new QLabel(QStringLiteral("Choose Destination for ROM file :"), this);
     Twips::place(Label6, 1680, 1680, 2415, 375);

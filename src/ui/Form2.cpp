@@ -5,6 +5,7 @@
 #include "dump/DumpState.h"
 #include "dump/ProgressTexts.h"
 #include "ui/Accessibility.h"
+#include "ui/InactiveText.h"
 #include "ui/NeverPainted.h"
 #include "ui/ProgressBar.h"
 #include "ui/SmallFont.h"
@@ -44,11 +45,13 @@ Form2::Form2(DumpState& state, QWidget* parent)
     // The main window's font: at the toolkit's default "Time elapsed : " runs over the
     // elapsed time beside it.
     setFont(smallFont());
+    keepTextWhenInactive(this);
     const qreal dpi = logicalDpiY();
     setFixedSize(Twips::toPixels(4785, dpi), Twips::toPixels(960, dpi));
 
     ProgressBar2 = new ProgressBar(this);
     Twips::place(ProgressBar2, 4440, 720, 30, 255);
+    ProgressBar2->drawAsLine();
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     ProgressBar1 = new ProgressBar(this);

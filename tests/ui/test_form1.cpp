@@ -138,8 +138,7 @@ void TestForm1::textsAndEntries()
     QVERIFY(!form.Label5->text().isEmpty());
     // The notice names the build's version, as major and minor.
     QVERIFY(QStringLiteral(BREVIN_VERSION).startsWith(shortVersion() + u'.'));
-    QCOMPARE(form.Label5->text(),
-             u'v' + shortVersion() + QStringLiteral(" \u2014 TI-92 ROM copier"));
+    QCOMPARE(form.Label5->text(), u'v' + shortVersion() + QStringLiteral(" \u00b7 free software"));
 
     QVERIFY(form.cboPort->count() >= 4);
     for (int index = 0; index < 4; ++index) {
