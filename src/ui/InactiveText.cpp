@@ -13,8 +13,8 @@ void copyActiveText(QWidget* window)
     const QPalette inherited = QApplication::palette(window);
     // Only these roles are the window's own; everything else follows the application.
     QPalette own;
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
-                                           QPalette::ButtonText, QPalette::PlaceholderText})
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         own.setColor(QPalette::Inactive, role, inherited.color(QPalette::Active, role));
     window->setPalette(own);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about/SystemTexts.h"
-#include "screenshots/DarkPalette.h"
 #include "dump/DumpDriver.h"
+#include "screenshots/DarkPalette.h"
 #include "ui/EndBox.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
@@ -28,12 +28,13 @@
 
 // brevin-screenshots DIR [dark]
 // Saves pictures of the windows into DIR: the main window at start, then both windows
-// while the dump waits for the calculator, mid-transfer (24-hour and 12-hour times) and
-// while converting, and the end box over the finished windows. With "dark" in the Fusion style's dark palette, and on a scaled
-// screen (QT_SCALE_FACTOR) at that scale: then only the main window and the transfer,
-// named for the palette and the scale (main-window-dark.png, transfer-2x.png). On an X server with
-// a window manager the pictures are taken from the screen, frames included; on the offscreen
-// platform the windows are drawn side by side.
+// while the dump waits for the calculator, mid-transfer (24-hour and 12-hour times),
+// while converting, and the end box over the finished windows. With "dark" in the
+// Fusion style's dark palette, and on a scaled screen (QT_SCALE_FACTOR) at that scale:
+// then only the main window and the transfer, named for the palette and the scale
+// (main-window-dark.png, transfer-2x.png). On an X server with a window manager the
+// pictures are taken from the screen, frames included; on the offscreen platform the
+// windows are drawn side by side.
 
 namespace {
 
