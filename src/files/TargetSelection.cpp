@@ -61,16 +61,16 @@ TargetSelection::Pass TargetSelection::runPass()
         showFailureNotice(*failure);
 
     const QString target = m_text1.text();
-    bool told = false;
+    bool asked = false; // the question tells of an existing image too
     const WorkFileStart start = startWorkFile(m_files, m_workFileName, [&] {
-        told = true;
+        asked = true;
         return askReplace(target);
     });
     if (start == WorkFileStart::Cancelled)
         return Pass::Again;
     if (start == WorkFileStart::Fresh)
         m_createdWorkFile = m_workFileName;
-    if (!told) {
+    if (!asked) {
         if (const auto note = imageReplacedNote(target))
             m_prompts.messageBox(*note, MessageStyle::Information);
     }
