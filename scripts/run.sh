@@ -33,7 +33,12 @@ if $window && [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
 fi
 
 scripts/setup.sh
-scripts/build.sh build
+# Only the programs this demo runs: the test suite takes many minutes more to build.
+if $window; then
+    scripts/build.sh build -- brevin-sim brevin
+else
+    scripts/build.sh build -- brevin-sim brevin-cli
+fi
 
 demo=$(realpath -m "$folder")
 mkdir -p "$demo"

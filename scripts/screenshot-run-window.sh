@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 out=$(realpath -m "${1:-docs/run-window.png}")
 scripts/setup.sh xvfb xauth x11-utils openbox xdotool
-scripts/build.sh build >/dev/null
+scripts/build.sh build -- brevin-screenshots >/dev/null
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 

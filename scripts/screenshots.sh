@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs}")
 mkdir -p "$out"
 scripts/setup.sh xvfb xauth x11-utils openbox
-scripts/build.sh build >/dev/null
+scripts/build.sh build -- brevin-screenshots >/dev/null
 
 tool=$PWD/build/tools/screenshots/brevin-screenshots
 # One X server for this run; the window manager must be up before the windows appear.

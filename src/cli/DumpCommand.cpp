@@ -15,8 +15,8 @@
 #include "files/DumpFiles.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
+#include "files/WorkFileNotes.h"
 #include "platform/EventPump.h"
-#include "platform/FileSystem.h"
 #include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
 
@@ -36,21 +36,6 @@ struct OpenedWorkFile
     bool replaceAtFirstBlock = false;
 };
 
-// What y and n do to the work file: the question names the target, the answer is
-// about its work file.
-QString whatTheAnswersDo(const QString& workFile)
-{
-    if (QFileInfo(workFile).isSymLink())
-        return QStringLiteral("(%1 is a symbolic link: y removes the link itself, never what it "
-                              "points to; n stops, since no work file is written through a link.)")
-            .arg(workFile);
-    return QStringLiteral("(The work file %1 holds %2 blocks: y throws them away once the first "
-                          "new block arrives; n keeps them, and the new blocks are written over "
-                          "them from the start.)")
-        .arg(workFile)
-        .arg(QFileInfo(workFile).size() / BlockProtocol::kPayloadLength);
-}
-
 // An existing work file is replaced when replace is given, otherwise the replace
 // question decides; off a terminal it is answered Cancel, and nothing is done. A
 // signal while the question waits throws ProgramEnded.
@@ -61,10 +46,11 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
         const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
             const int answer =
                 replace ? int(Answer::Yes)
-                        : session.prompts.messageBox(SystemText::replaceQuestion(target) +
-                                                         QLatin1Char('\n') +
-                                                         whatTheAnswersDo(workFile.name),
-                                                     MessageStyle::YesNoCancelQuestion);
+                        : session.prompts.messageBox(
+                              // Under the question, which names the target: the work file.
+                              SystemText::replaceQuestion(target) + QLatin1Char('\n') +
+                                  replaceDetails(workFile.name, YesReplaces::AtFirstBlock),
+                              MessageStyle::YesNoCancelQuestion);
             // A link holds no blocks and is never opened; it goes now.
             if (answer != Answer::Yes || QFileInfo(workFile.name).isSymLink())
                 return answer;
@@ -116,15 +102,9 @@ private:
 // Says why when it stays.
 QString dropUnusedWorkFile(const OpenedWorkFile& workFile)
 {
-    const QFileInfo info(workFile.name);
-    if (!workFile.startedEmpty || !info.exists() || info.size() != 0)
+    if (!workFile.startedEmpty)
         return {};
-    try {
-        FileSystem::remove(workFile.name);
-    } catch (const PlatformFailure& failure) {
-        return workFile.name + QStringLiteral(": ") + failure.description();
-    }
-    return {};
+    return removeUnusedWorkFile(workFile.name).value_or(QString());
 }
 
 // Counts this run's blocks: earlier ones stay only where this run's agreed with them.

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ImageReport.h"
 
-#include <QCryptographicHash>
-#include <QFile>
+#include "files/ImageFacts.h"
 
 CliOutcome reportImage(const QString& path, std::FILE* out)
 {
-    QFile image(path);
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
-    if (!image.open(QIODevice::ReadOnly) || !sha256.addData(&image))
-        return CliOutcome::failure(ExitCode::PortOrFile,
-                                   path + QStringLiteral(": ") + image.errorString());
+    const ImageFacts facts = readImageFacts(path);
+    if (!facts.error.isEmpty())
+        return CliOutcome::failure(ExitCode::PortOrFile, path + QStringLiteral(": ") + facts.error);
     // The image is complete either way: a report nobody reads is no failure of the dump.
     std::fprintf(out, "image: %s\nsize: %lld bytes\nsha256: %s\n", qPrintable(path),
-                 static_cast<long long>(image.size()), sha256.result().toHex().constData());
+                 static_cast<long long>(facts.size), facts.sha256.constData());
     std::fflush(out);
     return {};
 }

@@ -6,15 +6,25 @@
 #include "platform/EventPump.h"
 
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <cerrno>
 #include <utility>
 
-int TerminalPrompts::messageBox(const QString& text, int style, const QString& title)
+int TerminalPrompts::messageBox(const QString& text, int style, const QString& title,
+                                const QString& informative)
 {
-    if (style == MessageStyle::YesNoCancelQuestion)
-        return m_interactive ? askYesNo(text) : Answer::Cancel;
+    const QStringList more = informative.isEmpty() ? QStringList() : informative.split(u'\n');
+    if (style == MessageStyle::YesNoCancelQuestion) {
+        if (!m_interactive)
+            return Answer::Cancel;
+        for (const QString& line : more)
+            m_output.line(line);
+        return askYesNo(text);
+    }
     m_output.line(title.isEmpty() ? text : title + QLatin1Char(' ') + text);
+    for (const QString& line : more)
+        m_output.line(line);
     if (const auto explanation = explanationOf(text))
         m_output.line(*explanation);
     return Answer::Ok;

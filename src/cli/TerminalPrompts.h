@@ -25,7 +25,8 @@ public:
     {
     }
 
-    int messageBox(const QString& text, int style, const QString& title = {}) override;
+    int messageBox(const QString& text, int style, const QString& title = {},
+                   const QString& informative = {}) override;
     // There is no file dialog on a terminal; the target comes from the options.
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 

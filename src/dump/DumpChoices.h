@@ -46,6 +46,6 @@ public:
     virtual SizeChoice sizeChoice() const = 0;
     virtual QString targetName() const = 0;
 
-    // While a dump runs the start button and the target field refuse clicks.
+    // While a dump runs every choice and the start button refuse input.
     virtual void setDumpRunning(bool running) = 0;
 };

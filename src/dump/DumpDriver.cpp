@@ -19,6 +19,8 @@
 #include "platform/Prompts.h"
 #include "platform/SerialControl.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using DumpFiles::kImageFile;
@@ -86,10 +88,12 @@ DumpResult DumpDriver::run()
         DumpResult succeeded{DumpResult::End::Succeeded, {}, false};
         succeeded.warning = unpacker.complete(m_parts.state.workFileName());
         succeeded.romNote = m_parts.state.romNote();
+        succeeded.image = QFileInfo(m_parts.choices.targetName()).absoluteFilePath();
         const DumpResult done = ended(succeeded);
         if (writeImage)
             m_parts.prompts.messageBox(SystemText::done(), MessageStyle::Plain,
-                                       SystemText::doneTitle());
+                                       SystemText::doneTitle(),
+                                       m_doneDetails ? m_doneDetails(done) : QString());
         m_parts.programEnd.end(0);
         return done;
     } catch (const PlatformFailure& failure) {

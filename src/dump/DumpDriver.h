@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct DumpResult
     qint64 acceptedBlocks = 0;    // payloads this dump wrote to the work file
     QString warning{};            // beside a success: the work file could not be deleted, say
     QString romNote{};            // beside a success: why the image is not the size chosen
+    QString image{};              // after a success: the image's absolute path
 };
 
 // The references the dump works with, bundled; all of them outlive the driver.
@@ -67,6 +69,11 @@ public:
     bool isRunning() const { return m_running; }
     void addWatcher(DumpWatcher& watcher) { m_watchers.push_back(&watcher); }
 
+    // What the success box says below its own words, made from the result; without it
+    // the box says no more.
+    using DoneDetails = std::function<QString(const DumpResult&)>;
+    void setDoneDetails(DoneDetails details) { m_doneDetails = std::move(details); }
+
 private:
     enum class Stage { Validation, Port, Transfer, Unpack, Completion };
 
@@ -89,4 +96,5 @@ private:
     bool m_running = false;
     qint64 m_acceptedBlocks = 0;
     std::vector<DumpWatcher*> m_watchers;
+    DoneDetails m_doneDetails;
 };

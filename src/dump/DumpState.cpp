@@ -54,6 +54,14 @@ void DumpState::startClock()
     tell(&DumpStateView::clockStarted);
 }
 
+void DumpState::stopClock()
+{
+    if (!m_clockRunning)
+        return;
+    m_clockRunning = false;
+    tell(&DumpStateView::clockStopped);
+}
+
 void DumpState::show()
 {
     m_shown = true;

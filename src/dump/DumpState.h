@@ -23,6 +23,7 @@ public:
     virtual void romNoteChanged() { changed(); }
     virtual void errorTextChanged() { changed(); }
     virtual void clockStarted() { changed(); }
+    virtual void clockStopped() { changed(); }
     virtual void shown() { changed(); }
 
 protected:
@@ -63,9 +64,11 @@ public:
     const QString& errorText() const { return m_errorText; }
     void setErrorText(const QString& text);
 
-    // The clock runs from the first block header on and is never stopped.
+    // The clock runs from the first block header on, until a window stops it at the
+    // dump's end; the next dump's first header starts it again.
     bool clockRunning() const { return m_clockRunning; }
     void startClock();
+    void stopClock();
 
     // The progress is on show from the set-up of the first dump on.
     bool isShown() const { return m_shown; }

@@ -6,8 +6,13 @@
 #include "files/UsableTarget.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
+#include "files/WorkFileNotes.h"
 #include "platform/BinaryFiles.h"
 #include "platform/PlatformFailure.h"
+
+#include <QDir>
+
+#include <utility>
 
 TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1)
     : m_prompts(prompts), m_files(files), m_text1(text1)
@@ -21,11 +26,17 @@ std::optional<QString> TargetSelection::Text1_Click()
         while ((pass = runPass()) == Pass::Again) {
         }
         if (pass == Pass::Opened)
-            return m_commonDialog1.fileName;
+            return m_workFileName;
     } catch (const PlatformFailure& failure) {
         showFailureNotice(failure.description());
     }
     return std::nullopt;
+}
+
+void TargetSelection::offerFolder(const QString& folder)
+{
+    if (!m_chosen)
+        m_commonDialog1.fileName = QDir(folder).filePath(QStringLiteral("ti92.rom"));
 }
 
 TargetSelection::Pass TargetSelection::runPass()
@@ -39,17 +50,47 @@ TargetSelection::Pass TargetSelection::runPass()
     }
 
     m_text1.setText(*chosen);
-    m_commonDialog1.fileName = workFileNameFor(*chosen);
-    const QString& workName = m_commonDialog1.fileName;
+    // The dialog offers the target again, never its work file: that is no name to choose.
+    m_commonDialog1.fileName = *chosen;
+    m_chosen = true;
+    m_workFileName = workFileNameFor(*chosen);
     // An earlier choice's work file must not take this target's blocks, nor be deleted
     // in its place: from here the open work file, if any, is this name's.
     m_files.close(DumpFiles::kWorkFile);
+    if (const auto failure = removeUnusedWorkFile())
+        showFailureNotice(*failure);
 
-    const WorkFileStart start = startWorkFile(m_files, workName, [this] {
-        return m_prompts.messageBox(SystemText::replaceQuestion(m_text1.text()),
-                                    MessageStyle::YesNoCancelQuestion);
+    const QString target = m_text1.text();
+    bool asked = false; // the question tells of an existing image too
+    const WorkFileStart start = startWorkFile(m_files, m_workFileName, [&] {
+        asked = true;
+        return askReplace(target);
     });
-    return start == WorkFileStart::Cancelled ? Pass::Again : Pass::Opened;
+    if (start == WorkFileStart::Cancelled)
+        return Pass::Again;
+    if (start == WorkFileStart::Fresh)
+        m_createdWorkFile = m_workFileName;
+    if (!asked) {
+        if (const auto note = imageReplacedNote(target))
+            m_prompts.messageBox(*note, MessageStyle::Information);
+    }
+    return Pass::Opened;
+}
+
+int TargetSelection::askReplace(const QString& target)
+{
+    QString details = replaceDetails(m_workFileName);
+    if (const auto note = imageReplacedNote(target))
+        details += QStringLiteral("\n\n") + *note;
+    return m_prompts.messageBox(SystemText::replaceQuestion(target),
+                                MessageStyle::YesNoCancelQuestion, {}, details);
+}
+
+std::optional<QString> TargetSelection::removeUnusedWorkFile()
+{
+    if (m_createdWorkFile.isEmpty() || m_files.isOpen(DumpFiles::kWorkFile))
+        return std::nullopt;
+    return ::removeUnusedWorkFile(std::exchange(m_createdWorkFile, QString()));
 }
 
 void TargetSelection::showFailureNotice(const QString& description)

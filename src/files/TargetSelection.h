@@ -27,12 +27,22 @@ public:
     // The work file's name when a target was chosen and its work file opened.
     std::optional<QString> Text1_Click();
 
-    // CommonDialog1: after a choice it offers the work file's name.
+    // CommonDialog1: it offers "ti92.rom" at first, then the last chosen target.
     const OpenDialogSettings& CommonDialog1() const { return m_commonDialog1; }
+    // The work file of the last chosen target.
+    const QString& workFileName() const { return m_workFileName; }
+
+    // Until a target is chosen the dialog offers "ti92.rom" in this folder.
+    void offerFolder(const QString& folder);
+
+    // A work file this selection created and no block reached is removed, once file 1 is
+    // closed: at a new choice, and at the program's end. What went wrong, if anything.
+    std::optional<QString> removeUnusedWorkFile();
 
 private:
     enum class Pass { Again, Done, Opened };
     Pass runPass();
+    int askReplace(const QString& target);
     void showFailureNotice(const QString& description);
 
     Prompts& m_prompts;
@@ -40,4 +50,7 @@ private:
     TextPart& m_text1;
     OpenDialogSettings m_commonDialog1{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
                                        QStringLiteral("*.rom")};
+    QString m_workFileName;
+    QString m_createdWorkFile; // made empty by this selection; removed while still empty
+    bool m_chosen = false;
 };

@@ -10,6 +10,7 @@ namespace MessageStyle {
 constexpr int Plain = 0;                // OK, no icon
 constexpr int YesNoCancelQuestion = 35; // Yes, No, Cancel, question icon, Yes default
 constexpr int Exclamation = 48;         // OK, exclamation icon
+constexpr int Information = 64;         // OK, information icon
 } // namespace MessageStyle
 
 namespace Answer {
@@ -35,8 +36,10 @@ class Prompts
 public:
     virtual ~Prompts() = default;
 
-    // A box without a title of its own carries the application's title.
-    virtual int messageBox(const QString& text, int style, const QString& title = {}) = 0;
+    // A box without a title of its own carries the application's title. The informative
+    // text stands below the text and says more (a link in it opens what it names).
+    virtual int messageBox(const QString& text, int style, const QString& title = {},
+                           const QString& informative = {}) = 0;
     // The chosen file's full name, or nothing when the user cancelled.
     virtual std::optional<QString> showOpen(const OpenDialogSettings& settings) = 0;
 };

@@ -26,9 +26,10 @@ SleepInhibitor::~SleepInhibitor()
     release();
 }
 
-void SleepInhibitor::hold(const QString& reason)
+void SleepInhibitor::hold(const QString& reason, const QString& window)
 {
     m_reason = reason;
+    m_window = window;
     if (m_wanted)
         return;
     m_wanted = true;
@@ -49,7 +50,7 @@ void SleepInhibitor::askPortal()
     QDBusMessage call = QDBusMessage::createMethodCall(
         kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
         QStringLiteral("Inhibit"));
-    call << QString() << (kPortalSuspend | kPortalIdle)
+    call << m_window << (kPortalSuspend | kPortalIdle)
          << QVariantMap{{QStringLiteral("reason"), m_reason}};
     if (!QDBusConnection::sessionBus().callWithCallback(
             call, this, SLOT(portalAnswered(QDBusMessage)), SLOT(portalFailed(QDBusError)),

@@ -23,7 +23,9 @@ public:
     explicit SleepInhibitor(Ways ways, QObject* parent = nullptr);
     ~SleepInhibitor() override; // releases
 
-    void hold(const QString& reason);
+    // window: the window that asks, as the portal names windows ("x11:<hex id>"), or
+    // empty where the platform gives no such name.
+    void hold(const QString& reason, const QString& window = {});
     void release();
     bool isHeld() const { return !m_portalHandle.isEmpty() || m_logindLock.isValid(); }
 
@@ -44,6 +46,7 @@ private:
 
     Ways m_ways;
     QString m_reason;
+    QString m_window;
     bool m_wanted = false;
     QString m_portalHandle;
     QDBusUnixFileDescriptor m_logindLock;

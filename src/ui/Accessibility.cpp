@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Accessibility.h"
 
+#include "ui/NeverPainted.h"
+
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +16,7 @@ constexpr char kPicture[] = "brevinAccessiblePicture";
 constexpr char kHidden[] = "brevinAccessibleHidden";
 constexpr char kCaption[] = "brevinAccessibleCaption";
 constexpr char kPercentage[] = "brevinAccessiblePercentage";
+constexpr char kNotification[] = "brevinAccessibleNotification";
 
 bool isHidden(const QWidget* widget)
 {
@@ -132,6 +135,8 @@ QAccessibleInterface* brevinInterfaces(const QString&, QObject* object)
         return new PercentageInterface(bar);
     if (widget->property(kPicture).toBool())
         return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (widget->property(kNotification).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (auto* caption = qobject_cast<QLabel*>(label->property(kCaption).value<QObject*>()))
             return new CaptionedValueInterface(label, caption);
@@ -188,6 +193,25 @@ void readWithCaption(QLabel* value, QLabel* caption)
 {
     installFactory();
     value->setProperty(kCaption, QVariant::fromValue<QObject*>(caption));
+}
+
+void announce(QLabel* label)
+{
+    // A new one each time: readers keep an object's name once read, and Qt 6.4 does not
+    // tell them a new name in a form they take.
+    delete label->findChild<QWidget*>(QLatin1String(kNotification), Qt::FindDirectChildrenOnly);
+    // A label not on screen yet is read as its window appears.
+    if (!label->isVisible())
+        return;
+    installFactory();
+    auto* notice = new QWidget(label);
+    notice->setObjectName(QLatin1String(kNotification));
+    notice->setProperty(kNotification, true);
+    notice->setAccessibleName(label->text());
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setGeometry(0, 0, 0, 0);
+    neverPaint(notice);
+    notice->show();
 }
 
 QString captionName(const QString& caption)

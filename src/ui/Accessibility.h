@@ -29,6 +29,13 @@ void readWithCaption(QLabel* value, QLabel* caption);
 // Reads a progress bar's value as a percentage, though the bar shows no text.
 void readAsPercentage(QProgressBar* bar);
 
+// Has a screen reader speak what a label shows now; called after each change of its
+// text. Qt 6.4 tells a label's new name in a form Orca cannot speak (the object, not the
+// text), and Orca passes over name changes of labels anyway; what it does speak at once
+// is a notification that appears. So a notification inside the label, named as the
+// label, appears anew: never painted, taking no clicks.
+void announce(QLabel* label);
+
 // The caption's text as a name: without the trailing " :" the windows put after it.
 QString captionName(const QString& caption);
 

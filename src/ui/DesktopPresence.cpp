@@ -5,9 +5,11 @@
 #include "dump/DumpDriver.h"
 #include "dump/DumpState.h"
 #include "platform/DesktopNotification.h"
+#include "ui/EndBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <cmath>
@@ -23,6 +25,14 @@ QString durationText(qint64 ms)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The portal's name for a window: only X11 gives one without a handshake of its own.
+QString portalHandle(const QWidget* window)
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    return QStringLiteral("x11:%1").arg(window->winId(), 0, 16);
+}
+
 QString noticeSummary(const DumpResult& result)
 {
     return result.end == DumpResult::End::Succeeded ? QStringLiteral("TI-92 ROM copied")
@@ -35,12 +45,9 @@ QString noticeBody(const DumpResult& result, const QString& image, qint64 ms)
     if (result.end == DumpResult::End::Succeeded) {
         QString body = QStringLiteral("The image is %1.\nTotal time %2, transfer and conversion.")
                            .arg(image, time);
-        // The success box stays as it is; another size than chosen and a work file left
-        // behind are told here.
-        for (const QString& line : {result.romNote, result.warning}) {
-            if (!line.isEmpty())
-                body += QLatin1Char('\n') + line;
-        }
+        // The notes the end box carries, for a person away from the screen.
+        for (const QString& note : endNotes(result))
+            body += QLatin1Char('\n') + note;
         return body;
     }
     return QStringLiteral("%1\nThe dump ran %2; no image was written to %3.")
@@ -61,7 +68,8 @@ void DesktopPresence::blocksFlowing()
 {
     m_sinceFirstBlock.start();
     if (m_settings.keepAwake)
-        m_awake.hold(QStringLiteral("Copying the TI-92 ROM"));
+        m_awake.hold(QStringLiteral("Copying the TI-92 ROM"),
+                     portalHandle(m_windows ? m_windows().value(0) : nullptr));
     if (m_settings.launcherProgress) {
         m_lastPublished = -1;
         publishProgress();

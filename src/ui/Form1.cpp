@@ -4,6 +4,7 @@
 #include "about/VersionText.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
+#include "ui/InactiveText.h"
 #include "ui/SmallFont.h"
 #include "ui/Twips.h"
 
@@ -35,6 +36,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
     setFont(smallFont());
+    keepTextWhenInactive(this);
     const qreal dpi = logicalDpiY();
     resize(Twips::toPixels(5235, dpi), Twips::toPixels(2850, dpi));
 
@@ -58,7 +60,7 @@ void Form1::createInputs()
     cboPort = new PortComboBox(this);
     Twips::place(cboPort, 120, 960, 1425, 315);
 
-    List1 = new QListWidget(this);
+    List1 = new SizeList(this);
     fillSizeList();
     Twips::place(List1, 120, 1800, 1455, 450);
     // At a fractional scale the entries' pane would cover the frame's bottom line: the
@@ -91,8 +93,8 @@ void Form1::fillSizeList()
 
 void Form1::createCaptions()
 {
-    // Reaches past the window's right edge, which cuts its end off.
-    Label5 = new QLabel(QStringLiteral("v%1 \u2014 TI-92 ROM copier").arg(shortVersion()), this);
+    // Reaches past the window's right edge, which cuts its box off: its text ends before.
+    Label5 = new QLabel(QStringLiteral("v%1 \u00b7 free software").arg(shortVersion()), this);
     Twips::place(Label5, 3600, 2520, 1935, 255);
     Label6 = new QLabel(QStringLiteral("Choose Destination for ROM file :"), this);
     Twips::place(Label6, 1680, 1680, 2415, 375);
@@ -158,7 +160,7 @@ PortChoice Form1::portChoice() const
 
 SizeChoice Form1::sizeChoice() const
 {
-    return sizeChoiceAt(List1->currentRow());
+    return sizeChoiceAt(List1->chosenRow());
 }
 
 QString Form1::targetName() const
@@ -170,16 +172,26 @@ void Form1::setDumpRunning(bool running)
 {
     m_dumpRunning = running;
     cboPort->setDumpRunning(running);
-    // The start button and the target field look disabled while a dump runs, so a click
-    // on them is not silently ignored; the target is read again when unpacking starts
-    // and must not change meanwhile.
-    if (running)
+    // Every choice looks disabled while a dump runs: the dump keeps the port and the
+    // size it started with, so a window showing another would tell a wrong story, and
+    // the target is read again when unpacking starts and must not change meanwhile.
+    if (running) {
         m_focusBeforeDump = focusWidget();
-    Command1->setEnabled(!running);
-    Text1->setEnabled(!running);
+        // Let go of the focus at once: disabling the focused part would hand it down the
+        // tab order part by part, and a screen reader would announce each of them.
+        if (m_focusBeforeDump && choiceParts().contains(m_focusBeforeDump.data()))
+            m_focusBeforeDump->clearFocus();
+    }
+    for (QWidget* choice : choiceParts())
+        choice->setEnabled(!running);
     // Disabling moved the focus away; give it back to the part the user left it on.
-    if (!running && (m_focusBeforeDump == Command1 || m_focusBeforeDump == Text1))
+    if (!running && choiceParts().contains(m_focusBeforeDump.data()))
         m_focusBeforeDump->setFocus();
+}
+
+QList<QWidget*> Form1::choiceParts() const
+{
+    return {Command1, List1, cboPort, Text1};
 }
 
 QString Form1::text() const

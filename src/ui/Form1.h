@@ -4,6 +4,7 @@
 #include "dump/DumpChoices.h"
 #include "files/TargetSelection.h"
 #include "ui/PortComboBox.h"
+#include "ui/SizeList.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,7 +15,6 @@ class Banner;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 // The main window: the port, the ROM size, the target file and the start button.
@@ -27,7 +27,7 @@ public:
 
     QLineEdit* Text1 = nullptr;
     PortComboBox* cboPort = nullptr;
-    QListWidget* List1 = nullptr;
+    SizeList* List1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
@@ -64,6 +64,7 @@ private:
     void stackParts();
     void describeParts();
     bool runsTargetSelection(const QKeyEvent& key) const;
+    QList<QWidget*> choiceParts() const; // in tab order
 
     std::function<void()> m_command1Click;
     std::function<void()> m_text1Click;

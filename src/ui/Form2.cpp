@@ -5,6 +5,7 @@
 #include "dump/DumpState.h"
 #include "dump/ProgressTexts.h"
 #include "ui/Accessibility.h"
+#include "ui/InactiveText.h"
 #include "ui/NeverPainted.h"
 #include "ui/ProgressBar.h"
 #include "ui/SmallFont.h"
@@ -44,11 +45,13 @@ Form2::Form2(DumpState& state, QWidget* parent)
     // The main window's font: at the toolkit's default "Time elapsed : " runs over the
     // elapsed time beside it.
     setFont(smallFont());
+    keepTextWhenInactive(this);
     const qreal dpi = logicalDpiY();
     setFixedSize(Twips::toPixels(4785, dpi), Twips::toPixels(960, dpi));
 
     ProgressBar2 = new ProgressBar(this);
     Twips::place(ProgressBar2, 4440, 720, 30, 255);
+    ProgressBar2->drawAsLine();
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     ProgressBar1 = new ProgressBar(this);
@@ -67,6 +70,9 @@ Form2::Form2(DumpState& state, QWidget* parent)
     Twips::place(Label1, 120, 0, 1815, 495);
     // The status line's box is two lines high: the longest status needs both.
     Label1->setWordWrap(true);
+    // The one part that takes the focus: a screen reader speaks the status as the window
+    // appears and each time it changes.
+    Label1->setFocusPolicy(Qt::StrongFocus);
     for (QLabel* label : {Label5, Label4, Label3, ErrorText, Label2, Label1})
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Label3's box reaches into Label5's: the time starts where the caption, trailing
@@ -109,6 +115,11 @@ Form2::~Form2()
 void Form2::Timer1_Timer()
 {
     m_state.setElapsed(m_state.elapsed() + 1);
+    showFigures();
+}
+
+void Form2::showFigures()
+{
     const std::optional<qint32> c = toInt32(m_state.elapsed());
 
     const float position = m_state.position();
@@ -153,6 +164,7 @@ void Form2::elapsedChanged()
 void Form2::statusChanged()
 {
     Label1->setText(m_state.status());
+    Accessibility::announce(Label1);
 }
 
 void Form2::errorTextChanged()
@@ -166,10 +178,21 @@ void Form2::clockStarted()
         Timer1->start();
 }
 
+void Form2::clockStopped()
+{
+    Timer1->stop();
+    // The last figures: the whole image, nothing left to go.
+    showFigures();
+}
+
 void Form2::shown()
 {
     ProgressBar2->setMax(kElapsedCounterMax);
     show();
+    // The window the user now waits on takes the keyboard, and with it the screen
+    // reader's attention: the status line is what it reads first and again at each change.
+    activateWindow();
+    Label1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Form2::Form_Terminate()

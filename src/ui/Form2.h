@@ -40,12 +40,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showFigures(); // position, elapsed time and time to go, as the clock sees them
     void positionChanged() override;
     void imageSizeChanged() override;
     void elapsedChanged() override;
     void statusChanged() override;
     void errorTextChanged() override;
     void clockStarted() override;
+    void clockStopped() override;
     void shown() override;
 
     DumpState& m_state;

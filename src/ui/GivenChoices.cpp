@@ -14,9 +14,10 @@ GivenTargetPrompts::GivenTargetPrompts(Prompts& boxes, const QString& target) : 
         m_target = target;
 }
 
-int GivenTargetPrompts::messageBox(const QString& text, int style, const QString& title)
+int GivenTargetPrompts::messageBox(const QString& text, int style, const QString& title,
+                                   const QString& informative)
 {
-    return m_boxes.messageBox(text, style, title);
+    return m_boxes.messageBox(text, style, title, informative);
 }
 
 std::optional<QString> GivenTargetPrompts::showOpen(const OpenDialogSettings& settings)

@@ -9,18 +9,24 @@
 #include "ui/DesktopPresence.h"
 #include "ui/Form1.h"
 #include "ui/Form2Loader.h"
+#include "ui/ProgressEnd.h"
+#include "ui/RememberedChoices.h"
 #include "ui/StopQuestion.h"
 
 class Form2;
 class Prompts;
 
 // The windowed program: both windows, the serial control, the numbered files and
-// the handlers that tie them together.
+// the handlers that tie them together. With a settings file it offers the choices of
+// the last successful dump and keeps those of the next.
 class GuiProgram final
 {
 public:
     GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, DumpTimings timings = {},
-               DesktopPresence::Settings desktop = {});
+               DesktopPresence::Settings desktop = {}, const QString& settingsFile = {});
+    ~GuiProgram();
+    GuiProgram(const GuiProgram&) = delete;
+    GuiProgram& operator=(const GuiProgram&) = delete;
 
     Form1& form1() { return m_form1; }
     Form2& form2() { return m_form2.form(); }
@@ -38,6 +44,9 @@ public:
     // nothing, with the reason in error, when they cannot be.
     std::unique_ptr<InterruptSignals> watchStopSignals(QString& error);
 
+    // The last successful dump's port, size and folder, where they still exist.
+    void offerRememberedChoices();
+
 private:
     std::unique_ptr<Form2> makeForm2();
 
@@ -49,6 +58,8 @@ private:
     Form1 m_form1;
     Form2Loader m_form2;
     TargetSelection m_targetSelection;
+    RememberedChoices m_remembered;
+    ProgressEnd m_progressEnd{m_dumpState};
     DumpDriver m_driver;
     DumpResult m_lastDump;
     StopQuestion m_stopQuestion{m_dumpState, m_resources.programEnd};

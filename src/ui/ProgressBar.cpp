@@ -48,6 +48,14 @@ void ProgressBar::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     if (const QWidget* window = parentWidget())
         option.rect &= QRect(mapFrom(window, QPoint(0, 0)), window->size());
+    if (m_line) {
+        const QColor text = option.palette.color(QPalette::WindowText);
+        const QColor ground = option.palette.color(QPalette::Window);
+        painter.fillRect(option.rect, QColor((text.red() + ground.red()) / 2,
+                                             (text.green() + ground.green()) / 2,
+                                             (text.blue() + ground.blue()) / 2));
+        return;
+    }
     painter.drawControl(QStyle::CE_ProgressBar, option);
 }
 

@@ -20,6 +20,10 @@ public:
     void setMax(float max);
     void setValue(float value);
 
+    // Drawn as a plain line, half way between the window's text and its ground, which
+    // shows in light and dark themes alike: a style's frame is lost at two pixels wide.
+    void drawAsLine() { m_line = true; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -34,4 +38,5 @@ private:
     float m_max = 100;
     float m_value = 0;
     int m_shown = 0; // what Qt's bar holds
+    bool m_line = false;
 };

@@ -2,16 +2,46 @@
 #include "ui/WidgetPrompts.h"
 
 #include "about/SystemTexts.h"
+#include "platform/FileManager.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QUrl>
 
-int WidgetPrompts::messageBox(const QString& text, int style, const QString& title)
+namespace {
+
+// A file link in the informative text shows that file in the file manager, from the
+// mouse and from the keyboard (Tab reaches the link, Enter follows it).
+void followFileLinks(QMessageBox& box, const QString& informative)
+{
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() != informative)
+            continue;
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) {
+            showInFileManager(QUrl(link).toLocalFile(), [](const QString& folder) {
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            });
+        });
+    }
+}
+
+} // namespace
+
+int WidgetPrompts::messageBox(const QString& text, int style, const QString& title,
+                              const QString& informative)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? SystemText::applicationTitle() : title);
     box.setText(text);
+    if (!informative.isEmpty()) {
+        box.setInformativeText(informative);
+        followFileLinks(box, informative);
+    }
     switch (style) {
     case MessageStyle::YesNoCancelQuestion:
         box.setIcon(QMessageBox::Question);
@@ -21,6 +51,10 @@ int WidgetPrompts::messageBox(const QString& text, int style, const QString& tit
         break;
     case MessageStyle::Exclamation:
         box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageStyle::Information:
+        box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
     default:

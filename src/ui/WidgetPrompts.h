@@ -7,6 +7,7 @@
 class WidgetPrompts final : public Prompts
 {
 public:
-    int messageBox(const QString& text, int style, const QString& title = {}) override;
+    int messageBox(const QString& text, int style, const QString& title = {},
+                   const QString& informative = {}) override;
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 };

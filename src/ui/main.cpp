@@ -33,13 +33,16 @@ int main(int argc, char* argv[])
     WidgetPrompts boxes;
     GivenTargetPrompts prompts(boxes, command.target);
     GuiProgram program(
-        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop);
+        prompts, [](int exitCode) { QCoreApplication::exit(exitCode); }, {}, desktop,
+        RememberedChoices::userSettingsFile());
     QString error;
     const auto stopSignals = program.watchStopSignals(error);
     if (!stopSignals)
         qWarning("brevin: a logout would stop a dump without writing its last blocks: %s",
                  qPrintable(error));
     program.form1().show();
+    // What the command line gives wins over what was remembered.
+    program.offerRememberedChoices();
     makeGivenChoices(program.form1(), command);
     return QApplication::exec();
 }

@@ -350,10 +350,11 @@ private Q_SLOTS:
                    .typed = " ",
                    .exitCode = 130,
                    .message = QStringLiteral(
-                       "Replace existing file - {dir}/ti92.rom?\n(The work file {dir}/ti92.tmp "
-                       "holds 64 blocks: y throws them away once the first new block arrives; n "
-                       "keeps them, and the new blocks are written over them from the start.) "
-                       "[y/n] \nInterrupted."),
+                       "Replace existing file - {dir}/ti92.rom?\nThe work file {dir}/ti92.tmp is "
+                       "already there: it holds 64 blocks of 8 bytes.\nYes throws its blocks away "
+                       "once the first block of the new dump arrives.\nNo keeps it: the new "
+                       "blocks are written over it from its start, and its blocks stay only as "
+                       "long as the new ones match them. [y/n] \nInterrupted."),
                    .prepare = workFileHolding(packImage(kSmall))};
         QTest::newRow("--replace, then Ctrl-C before the first block: the old work file stays")
             << Row{.setup = Setup::SilentPort,

@@ -142,13 +142,20 @@ private Q_SLOTS:
         QCOMPARE(prompts.dialogs().first().defaultExt, QStringLiteral("rom"));
         QCOMPARE(prompts.dialogs().first().filter, QStringLiteral("*.rom"));
         QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, work);
+        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(selection.workFileName(), work);
         QCOMPARE(prompts.boxes().size(), asked ? 1 : 0);
         if (asked) {
-            QCOMPARE(prompts.boxes().first().text,
+            const ScriptedPrompts::Box& question = prompts.boxes().first();
+            QCOMPARE(question.text,
                      QStringLiteral("Replace existing file - ") + target + QStringLiteral("?"));
-            QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
-            QVERIFY(prompts.boxes().first().title.isEmpty());
+            QCOMPARE(question.style, MessageStyle::YesNoCancelQuestion);
+            QVERIFY(question.title.isEmpty());
+            // The question names the target; below it, the file it really means.
+            for (const QString& said :
+                 {QStringLiteral("The work file ") + work, QStringLiteral("2 blocks of 8 bytes"),
+                  QStringLiteral("Yes deletes it"), QStringLiteral("No keeps it")})
+                QVERIFY2(question.informative.contains(said), qPrintable(question.informative));
         }
         QVERIFY(files.isOpen(1));
         QCOMPARE(files.fileName(1), work);
@@ -183,14 +190,16 @@ private Q_SLOTS:
         selection.Text1_Click();
 
         QCOMPARE(prompts.dialogs().size(), 2);
-        QCOMPARE(prompts.dialogs().at(1).fileName, work); // offers the work file name
+        QCOMPARE(prompts.dialogs().at(1).fileName, target); // never the work file's name
         QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, work);
+        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(selection.workFileName(), work);
         QVERIFY(!files.isOpen(1));
         QCOMPARE(TestFiles::read(work), QByteArray("kept"));
     }
 
-    void laterClickOffersTheLastWorkFileAndReplacesFileOne()
+    // The earlier choice's work file, made here and never written to, goes with it.
+    void laterClickOffersTheLastTargetAndReplacesFileOne()
     {
         Selection run;
         auto& [prompts, files, text1, selection] = run;
@@ -199,9 +208,96 @@ private Q_SLOTS:
         prompts.setNextFile(path(QStringLiteral("second.rom")));
         selection.Text1_Click();
 
-        QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.tmp")));
+        QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.rom")));
         QVERIFY(prompts.boxes().isEmpty());
         QCOMPARE(files.fileName(1), path(QStringLiteral("second.tmp")));
+        QVERIFY(!TestFiles::exists(path(QStringLiteral("first.tmp"))));
+        files.closeAll();
+        QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt);
+        QVERIFY(!TestFiles::exists(path(QStringLiteral("second.tmp"))));
+    }
+
+    // Only a work file this selection made, and only while nothing was written to it.
+    void unusedWorkFilesGoAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("existedBefore");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("made, never written") << false << 0 << QByteArray() << true;
+        QTest::newRow("made again after Yes, never written")
+            << true << int(Answer::Yes) << QByteArray() << true;
+        QTest::newRow("made, a block written") << false << 0 << QByteArray("12345678") << false;
+        QTest::newRow("kept after No") << true << int(Answer::No) << QByteArray() << false;
+    }
+
+    void unusedWorkFilesGoAtTheEnd()
+    {
+        QFETCH(bool, existedBefore);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, written);
+        QFETCH(bool, removed);
+        const QTemporaryDir dir;
+        const QString work = dir.filePath(QStringLiteral("ti92.tmp"));
+        if (existedBefore)
+            TestFiles::write(work, "");
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
+        if (answer)
+            prompts.setNextAnswer(answer);
+        selection.Text1_Click();
+        QVERIFY(files.isOpen(1));
+        // Held, as the dump holds its blocks, until the files are closed.
+        if (!written.isEmpty())
+            files.putHeld(1, written);
+
+        QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt); // still open: nothing yet
+        QVERIFY(TestFiles::exists(work));
+        files.closeAll();
+        QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt);
+
+        QCOMPARE(!TestFiles::exists(work), removed);
+    }
+
+    // A word before the dump when an image is already there, in the question when there
+    // is one, else in a notice of its own.
+    void anExistingImageIsToldOfBeforeTheDump_data()
+    {
+        QTest::addColumn<bool>("workExists");
+        QTest::newRow("only the image exists") << false;
+        QTest::newRow("the image and its work file exist") << true;
+    }
+
+    void anExistingImageIsToldOfBeforeTheDump()
+    {
+        QFETCH(bool, workExists);
+        const QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+        TestFiles::write(target, "an earlier image");
+        if (workExists)
+            TestFiles::write(dir.filePath(QStringLiteral("ti92.tmp")), "");
+        Selection run;
+        auto& [prompts, files, text1, selection] = run;
+        prompts.setNextFile(target);
+        prompts.setNextAnswer(Answer::Yes);
+        selection.Text1_Click();
+
+        QCOMPARE(prompts.boxes().size(), 1);
+        const ScriptedPrompts::Box& box = prompts.boxes().first();
+        const QString note = target + QStringLiteral(" already exists. The new image replaces it "
+                                                     "once the dump is complete");
+        if (workExists) {
+            QCOMPARE(box.style, MessageStyle::YesNoCancelQuestion);
+            QVERIFY2(box.informative.contains(QStringLiteral("it is empty")),
+                     qPrintable(box.informative));
+            QVERIFY2(box.informative.contains(note), qPrintable(box.informative));
+        } else {
+            QCOMPARE(box.style, MessageStyle::Information);
+            QVERIFY2(box.text.startsWith(note), qPrintable(box.text));
+        }
+        QCOMPARE(TestFiles::read(target), QByteArray("an earlier image"));
+        QVERIFY(files.isOpen(1));
     }
 
     // A later choice that opens no work file of its own: the earlier one must not take
@@ -249,9 +345,11 @@ private Q_SLOTS:
         }
 
         QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, keptWork);
+        QCOMPARE(selection.CommonDialog1().fileName, kept);
+        QCOMPARE(selection.workFileName(), keptWork);
         QVERIFY(!files.isOpen(1));
-        QCOMPARE(TestFiles::read(dir.filePath(QStringLiteral("first.tmp"))), QByteArray());
+        // Made by the first choice and never written to, it went with that choice.
+        QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("first.tmp"))));
         if (how != QLatin1String("look-up"))
             QCOMPARE(TestFiles::read(keptWork), QByteArray("kept"));
     }
@@ -357,7 +455,7 @@ private Q_SLOTS:
         QVERIFY2(prompts.boxes().first().text.contains(says),
                  qPrintable(prompts.boxes().first().text));
         QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, workFileNameFor(kept));
+        QCOMPARE(selection.CommonDialog1().fileName, kept);
         QCOMPARE(files.fileName(1), workFileNameFor(kept));
         if (make.endsWith(QLatin1String("fifo")))
             QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
@@ -399,6 +497,10 @@ private Q_SLOTS:
 
         QVERIFY(!prompts.boxes().isEmpty());
         QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
+        QVERIFY2(
+            prompts.boxes().first().informative.contains(work + QStringLiteral(" is taken by "
+                                                                               "a symbolic link")),
+            qPrintable(prompts.boxes().first().informative));
         QCOMPARE(files.isOpen(1), opened);
         if (opened) {
             files.put(1, std::nullopt, "P");

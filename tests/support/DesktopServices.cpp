@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small recording stand-ins for the desktop's services, on the buses given by
 // DBUS_SESSION_BUS_ADDRESS and DBUS_SYSTEM_BUS_ADDRESS: the portal's Inhibit (left out
-// with --no-portal), logind's Inhibit, the notification server, and a listener for the
-// launcher entry. Every call and signal becomes a line in the log file; "ready" once all
-// names are taken.
-// Usage: brevin-test-desktop --log FILE [--no-portal]
+// with --no-portal), logind's Inhibit, the notification server, the file manager's
+// ShowItems, and a listener for the launcher entry. Every call and signal becomes a line in the log
+// file; "ready" once all names are taken. Usage: brevin-test-desktop --log FILE [--no-portal]
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -55,13 +54,12 @@ class Portal final : public QObject, protected QDBusContext
 public Q_SLOTS:
     QDBusObjectPath Inhibit(const QString& window, uint flags, const QVariantMap& options)
     {
-        Q_UNUSED(window);
         const QString path =
             QStringLiteral("/org/freedesktop/portal/desktop/request/brevin/t%1").arg(++m_count);
         connection().registerObject(path, new PortalRequest(this), QDBusConnection::ExportAllSlots);
-        record(QStringLiteral("portal-inhibit flags=%1 reason=%2")
+        record(QStringLiteral("portal-inhibit flags=%1 reason=%2 window=%3")
                    .arg(flags)
-                   .arg(options.value(QStringLiteral("reason")).toString()));
+                   .arg(options.value(QStringLiteral("reason")).toString(), window));
         return QDBusObjectPath(path);
     }
 
@@ -124,6 +122,19 @@ private:
     uint m_count = 0;
 };
 
+class FileManager final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        record(QStringLiteral("filemanager-show uris=%1 startup=%2")
+                   .arg(uris.join(QLatin1Char(' ')), startupId));
+    }
+};
+
 class LauncherListener final : public QObject
 {
     Q_OBJECT
@@ -171,11 +182,14 @@ int main(int argc, char* argv[])
     Logind logind;
     Notifications notifications;
     LauncherListener launcher;
+    FileManager fileManager;
     bool ok =
         serve(system, QStringLiteral("org.freedesktop.login1"),
               QStringLiteral("/org/freedesktop/login1"), &logind) &&
         serve(session, QStringLiteral("org.freedesktop.Notifications"),
               QStringLiteral("/org/freedesktop/Notifications"), &notifications) &&
+        serve(session, QStringLiteral("org.freedesktop.FileManager1"),
+              QStringLiteral("/org/freedesktop/FileManager1"), &fileManager) &&
         session.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                         QStringLiteral("Update"), &launcher, SLOT(Update(QString, QVariantMap)));
     if (!arguments.contains(QStringLiteral("--no-portal")))

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScriptedPrompts.h"
 
-int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title)
+int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title,
+                                const QString& informative)
 {
-    m_boxes.append({text, style, title});
+    m_boxes.append({text, style, title, informative});
     if (m_onBox)
         m_onBox(m_boxes.last());
     if (m_answers.empty())

@@ -20,6 +20,7 @@ public:
         QString text;
         int style = 0;
         QString title;
+        QString informative;
     };
 
     void setNextAnswer(int answer) { m_answers.push_back(answer); }
@@ -31,7 +32,8 @@ public:
     // Runs while a box is up, as a nested handler would (e.g. to close a window).
     void setOnBox(std::function<void(const Box&)> onBox) { m_onBox = std::move(onBox); }
 
-    int messageBox(const QString& text, int style, const QString& title = {}) override;
+    int messageBox(const QString& text, int style, const QString& title = {},
+                   const QString& informative = {}) override;
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 
     const QList<Box>& boxes() const { return m_boxes; }

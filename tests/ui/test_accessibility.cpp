@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "about/SystemTexts.h"
 #include "ui/Accessibility.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void progressWindowHidesItsStateHolders();
     void progressBarReadsAsAPercentageAsTheDumpAdvances();
     void elapsedTimeIsReadWithItsCaption();
+    void onlyTheFocusedPartClaimsTheFocus();
+    void theProgressWindowTakesTheFocusWithItsStatus();
 };
 
 void TestAccessibility::captionNames_data()
@@ -189,6 +192,66 @@ void TestAccessibility::elapsedTimeIsReadWithItsCaption()
     // The time to go carries its caption in its own text.
     QCOMPARE(interfaceOf(form.Label4)->text(QAccessible::Name),
              QStringLiteral("Time to go : 00:49:53"));
+}
+
+// A screen reader announces whatever claims the focus; a chosen size entry must not
+// claim it while the start button has it.
+void TestAccessibility::onlyTheFocusedPartClaimsTheFocus()
+{
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.List1->setCurrentRow(1); // as the command line or the last dump chooses it
+    // The names of the parts and list entries that report the focus.
+    const auto claimants = [&form] {
+        QStringList claim;
+        QAccessibleInterface* list = interfaceOf(form.List1);
+        for (int row = 0; row < list->childCount(); ++row)
+            if (list->child(row)->state().focused)
+                claim << list->child(row)->text(QAccessible::Name);
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
+            if (interfaceOf(part)->state().focused)
+                claim << interfaceOf(part)->text(QAccessible::Name);
+        return claim;
+    };
+    QCOMPARE(claimants(), QStringList{"Do the Brevin"});
+
+    QTest::keyClick(form.Command1, Qt::Key_Tab);
+    QCOMPARE(claimants(), (QStringList{"ROM v2.x : 2 MB", "ROM size"}));
+    QTest::keyClick(form.List1, Qt::Key_Up); // the keys move on from the chosen entry
+    QCOMPARE(form.sizeChoice(), SizeChoice::RomV1);
+    QTest::keyClick(form.List1, Qt::Key_Tab);
+    QCOMPARE(claimants(), QStringList{"COM Port Number"});
+    QCOMPARE(form.sizeChoice(), SizeChoice::RomV1);
+}
+
+// Qt 6.4 has no announcement: what a reader speaks is the focused part and the changes
+// of its name. The status line takes the focus when the window appears, and each new
+// status is its new name. (The offscreen platform sends no accessibility events;
+// scripts/accessibility_tree.py hears them through AT-SPI.)
+void TestAccessibility::theProgressWindowTakesTheFocusWithItsStatus()
+{
+    Form1 form1;
+    form1.show();
+    form1.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form1));
+    DumpState state;
+    Form2 form2(state, &form1);
+    state.setStatus(SystemText::waitingForCalculator());
+    state.show();
+
+    // Not qWaitForWindowActive: a tool window counts as active while its owner is.
+    QTRY_COMPARE(QApplication::activeWindow(), &form2);
+    QCOMPARE(QApplication::focusWidget(), form2.Label1);
+    QAccessibleInterface* status = interfaceOf(form2.Label1);
+    QVERIFY(status->state().focusable);
+    QVERIFY(status->state().focused);
+    QCOMPARE(status->text(QAccessible::Name), SystemText::waitingForCalculator());
+    state.setStatus(SystemText::connected());
+    QCOMPARE(status->text(QAccessible::Name), SystemText::connected());
+    QCOMPARE(QApplication::focusWidget(), form2.Label1);
 }
 
 QTEST_MAIN(TestAccessibility)

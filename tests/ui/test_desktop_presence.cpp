@@ -8,15 +8,21 @@
 #include "support/MainWindowChoices.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "ui/EndBox.h"
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
+#include "ui/WidgetPrompts.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -132,8 +138,9 @@ private Q_SLOTS:
 
         QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
         QVERIFY(TestFiles::read(gui.target) == options.image);
+        // Offscreen there is no window name the portal knows.
         const QString held = portal ? QStringLiteral("portal-inhibit flags=12 reason=Copying the "
-                                                     "TI-92 ROM")
+                                                     "TI-92 ROM window=")
                                     : QStringLiteral("logind-inhibit what=sleep:idle who=brevin "
                                                      "why=Copying the TI-92 ROM mode=block");
         const QString released =
@@ -204,7 +211,7 @@ private Q_SLOTS:
 
         QCOMPARE(gui.program.lastDump().end, DumpResult::End::TransferFailed);
         QVERIFY(midway.contains(
-            QStringLiteral("portal-inhibit flags=12 reason=Copying the TI-92 ROM")));
+            QStringLiteral("portal-inhibit flags=12 reason=Copying the TI-92 ROM window=")));
         QVERIFY(m_bus.waitFor(QStringLiteral("portal-released")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_bus.recordsStartingWith(QStringLiteral("notify ")).isEmpty(),
                                  10000);
@@ -236,6 +243,37 @@ private Q_SLOTS:
                  qPrintable(notices[0]));
         QVERIFY2(notices[0].contains(workFile + QStringLiteral(" could not be deleted")),
                  qPrintable(notices[0]));
+    }
+
+    // "Show in Folder" in the end box asks the file manager to show the image, selected.
+    void theEndBoxShowsTheImageInTheFileManager()
+    {
+        QTemporaryDir dir;
+        DumpResult result;
+        result.image = dir.filePath(QStringLiteral("ti92 #1.rom"));
+        TestFiles::write(result.image, "image");
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().contains(QStringLiteral("<a href"))) {
+                    label->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(label, Qt::Key_Tab);
+                    QTest::keyClick(label, Qt::Key_Return);
+                }
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        WidgetPrompts boxes;
+        boxes.messageBox(SystemText::done(), MessageStyle::Plain, SystemText::doneTitle(),
+                         endBoxDetails(result));
+
+        QVERIFY(m_bus.waitFor(QStringLiteral("filemanager-show")));
+        QCOMPARE(m_bus.recordsStartingWith(QStringLiteral("filemanager-show")),
+                 QStringList{QStringLiteral("filemanager-show uris=") +
+                             QUrl::fromLocalFile(result.image).toString() +
+                             QStringLiteral(" startup=")});
     }
 
     void keepingAwakeCanBeTurnedOff()

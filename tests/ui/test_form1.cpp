@@ -80,7 +80,7 @@ private Q_SLOTS:
     void keysThatChooseTheTarget_data();
     void keysThatChooseTheTarget();
     void aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose();
-    void startButtonAndTargetFieldLookDisabledWhileADumpRuns();
+    void everyChoiceIsDisabledWhileADumpRuns();
     void theProgressWindowBelongsToTheMainWindow();
 };
 
@@ -138,8 +138,7 @@ void TestForm1::textsAndEntries()
     QVERIFY(!form.Label5->text().isEmpty());
     // The notice names the build's version, as major and minor.
     QVERIFY(QStringLiteral(BREVIN_VERSION).startsWith(shortVersion() + u'.'));
-    QCOMPARE(form.Label5->text(),
-             u'v' + shortVersion() + QStringLiteral(" \u2014 TI-92 ROM copier"));
+    QCOMPARE(form.Label5->text(), u'v' + shortVersion() + QStringLiteral(" \u00b7 free software"));
 
     QVERIFY(form.cboPort->count() >= 4);
     for (int index = 0; index < 4; ++index) {
@@ -439,7 +438,7 @@ void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
     QVERIFY(program.files().isOpen(1));
 }
 
-void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
+void TestForm1::everyChoiceIsDisabledWhileADumpRuns()
 {
     Terminal far; // a calculator that never sends
     QVERIFY(far.isValid());
@@ -451,25 +450,39 @@ void TestForm1::startButtonAndTargetFieldLookDisabledWhileADumpRuns()
     Form1& form = program.form1();
     form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
     QVERIFY(showActive(form));
-    form.cboPort->setCurrentIndex(form.cboPort->findText(device));
+    const int port = form.cboPort->findText(device);
+    form.cboPort->setCurrentIndex(port);
     form.List1->setCurrentRow(0);
     QTest::mouseClick(form.Text1, Qt::LeftButton);
     form.Command1->setFocus();
 
-    bool disabledMeanwhile = false;
+    QStringList enabledMeanwhile;
+    SizeChoice sizeMeanwhile = SizeChoice::None;
     QTimer::singleShot(300, [&] {
-        disabledMeanwhile = !form.Command1->isEnabled() && !form.Text1->isEnabled();
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
+            if (part->isEnabled())
+                enabledMeanwhile << part->objectName() +
+                                        QLatin1String(part->metaObject()->className());
+        // A click on the other size or on the target changes nothing.
+        QListWidgetItem* twoMegabytes = form.List1->item(1);
+        QTest::mouseClick(form.List1->viewport(), Qt::LeftButton, {},
+                          form.List1->visualItemRect(twoMegabytes).center());
+        sizeMeanwhile = form.sizeChoice();
         QTest::mouseClick(form.Text1, Qt::LeftButton); // no second file dialog
         far.hangUp();                                  // the calculator hangs up
     });
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
-    QVERIFY(disabledMeanwhile);
+    QVERIFY2(enabledMeanwhile.isEmpty(), qPrintable(enabledMeanwhile.join(u' ')));
+    QCOMPARE(sizeMeanwhile, SizeChoice::RomV1);
     QCOMPARE(prompts.dialogs().size(), 1);
     QCOMPARE(program.lastDump().end, DumpResult::End::TransferFailed);
-    // Back on the main window: both usable again, the focus where the user left it.
-    QVERIFY(form.Command1->isEnabled());
-    QVERIFY(form.Text1->isEnabled());
+    // Back on the main window: all usable again, the focus where the user left it.
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{form.Command1, form.List1, form.cboPort, form.Text1})
+        QVERIFY(part->isEnabled());
+    QCOMPARE(form.cboPort->currentIndex(), port);
     QCOMPARE(form.focusWidget(), form.Command1);
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "dump/ProgressTexts.h"
 #include "simulator/CalculatorSimulator.h"
 #include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"
@@ -6,18 +7,24 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
+#include "ui/EndBox.h"
 #include "ui/Form2.h"
 #include "ui/GivenChoices.h"
 #include "ui/GuiOptions.h"
 #include "ui/GuiProgram.h"
 #include "ui/ProgressBar.h"
+#include "ui/WidgetPrompts.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,11 +32,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
 
 namespace {
+
+class UrlRecorder final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 // The windowed program with scripted boxes, its choices made by mouse.
 struct Gui
@@ -163,6 +182,18 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("stopped after %1 blocks").arg(calculator.acceptedBlocks())));
         QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
         QCOMPARE(gui.prompts.boxes().last().title, QStringLiteral("Done !"));
+        QCOMPARE(gui.prompts.boxes().last().style, MessageStyle::Plain);
+        // Below it, what was made: where, how big, and its fingerprint.
+        const QString told = gui.prompts.boxes().last().informative;
+        for (const QString& said :
+             {QStringLiteral("The image is ") + gui.target,
+              QStringLiteral("Size: %1 bytes").arg(QLocale().toString(1048576)),
+              QStringLiteral("SHA-256: ") +
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(options.image, QCryptographicHash::Sha256).toHex()),
+              QStringLiteral("<a href=\"%1\">Show in Folder</a>")
+                  .arg(QUrl::fromLocalFile(gui.target).toString())})
+            QVERIFY2(told.contains(said), qPrintable(told));
         QCOMPARE(gui.quitCode, 0);
         QVERIFY(TestFiles::read(gui.target) == options.image);
         QCOMPARE(QDir(gui.dir.path()).entryList(QDir::Files), QStringList{"ti92.rom"});
@@ -176,11 +207,16 @@ private Q_SLOTS:
                      .match(shown[3])
                      .hasMatch(),
                  qPrintable(shown[3]));
+        // Behind the box the progress window shows the end, and its clock stands still.
         Form2& progress = gui.program.form2();
         QVERIFY(progress.isVisible());
-        QCOMPARE(progress.Label1->text(), QStringLiteral("Converting..."));
+        QCOMPARE(progress.Label1->text(), QStringLiteral("Brevin done successfully."));
         QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
-        QVERIFY(progress.Timer1->isActive());
+        QCOMPARE(progress.Label2->text(), QStringLiteral("1048576/1048576"));
+        QCOMPARE(progress.Label4->text(),
+                 ProgressTexts::timeToGoCaption.toString() +
+                     ProgressTexts::timeText(*ProgressTexts::split(0), QLocale()));
+        QVERIFY(!progress.Timer1->isActive());
         QVERIFY(!gui.program.MSComm1().portOpen());
     }
 
@@ -226,6 +262,11 @@ private Q_SLOTS:
         QCOMPARE(gui.program.lastDump().end, DumpResult::End::Succeeded);
         QCOMPARE(gui.program.lastDump().romNote, note);
         QCOMPARE(gui.prompts.lastBoxText(), QStringLiteral("Brevin done successfully."));
+        const QString details = gui.prompts.boxes().last().informative;
+        QVERIFY2(
+            details.contains(QStringLiteral("Size: %1 bytes").arg(QLocale().toString(romBytes))),
+            qPrintable(details));
+        QVERIFY2(details.contains(note.toHtmlEscaped()), qPrintable(details));
         QVERIFY(TestFiles::read(gui.target) == options.image);
         QVERIFY(!overFull.seen);
         QVERIFY2(barMost <= 1.0f, qPrintable(QString::number(barMost)));
@@ -386,6 +427,130 @@ private Q_SLOTS:
         QCOMPARE(boxes.lastBoxText(), QStringLiteral("Brevin done successfully."));
         QCOMPARE(quitCode, 0);
         QVERIFY(TestFiles::read(target) == options.image);
+    }
+
+    // A work file made for a target and never written to does not outlive the program,
+    // whichever way the target was given.
+    void noWorkFileIsLeftWhenTheWindowClosesWithoutADump_data()
+    {
+        QTest::addColumn<bool>("givenOnTheCommandLine");
+        QTest::newRow("chosen in the target field") << false;
+        QTest::newRow("given with --output") << true;
+    }
+
+    void noWorkFileIsLeftWhenTheWindowClosesWithoutADump()
+    {
+        QFETCH(bool, givenOnTheCommandLine);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("ti92.rom"));
+        {
+            ScriptedPrompts boxes;
+            const GuiCommand command = readGuiCommandLine(
+                givenOnTheCommandLine
+                    ? QStringList{QStringLiteral("brevin"), QStringLiteral("--output"), target}
+                    : QStringList{QStringLiteral("brevin")});
+            GivenTargetPrompts prompts(boxes, command.target);
+            GuiProgram program(prompts, [](int) {});
+            Form1& form = program.form1();
+            form.show();
+            makeGivenChoices(form, command);
+            if (!givenOnTheCommandLine) {
+                boxes.setNextFile(target);
+                QTest::mouseClick(form.Text1, Qt::LeftButton);
+            }
+            QVERIFY(TestFiles::exists(dir.filePath(QStringLiteral("ti92.tmp"))));
+            form.close();
+            QVERIFY(program.programEnd().hasEnded());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The port, the size and the folder of a successful dump are offered at the next
+    // start; a port that is gone is not.
+    void theLastDumpsChoicesAreOfferedNextTime_data()
+    {
+        QTest::addColumn<bool>("portStillThere");
+        QTest::newRow("the port is still there") << true;
+        QTest::newRow("the port is gone") << false;
+    }
+
+    void theLastDumpsChoicesAreOfferedNextTime()
+    {
+        QFETCH(bool, portStillThere);
+        QTemporaryDir config;
+        const QString settings = config.filePath(QStringLiteral("brevin/brevin.conf"));
+        SimulatorOptions options;
+        options.image = makeTestImage(2097152);
+        CalculatorSimulator calculator(options);
+        QVERIFY(calculator.start());
+        const QString device = calculator.ptyPath();
+        QTemporaryDir dir;
+        {
+            ScriptedPrompts prompts;
+            GuiProgram program(
+                prompts, [](int) {}, {}, {}, settings);
+            program.offerRememberedChoices(); // nothing yet
+            QCOMPARE(program.form1().sizeChoice(), SizeChoice::None);
+            prompts.setNextFile(dir.filePath(QStringLiteral("first.rom")));
+            chooseOnMainWindow(program.form1(), device, 1);
+            QTest::mouseClick(program.form1().Command1, Qt::LeftButton);
+            QCOMPARE(program.lastDump().end, DumpResult::End::Succeeded);
+        }
+
+        ScriptedPrompts prompts;
+        GuiProgram program(
+            prompts, [](int) {}, {}, {}, settings);
+        Form1& form = program.form1();
+        if (portStillThere)
+            form.cboPort->setPortSource([device] { return QList<PortFacts>{{device}}; });
+        form.show();
+        program.offerRememberedChoices();
+
+        QVERIFY(form.portChoice() == (portStillThere ? PortChoice::device(device) : PortChoice()));
+        QCOMPARE(form.sizeChoice(), SizeChoice::RomV2);
+        QVERIFY(form.targetName().isEmpty()); // the target itself is chosen anew
+        QTest::mouseClick(form.Text1, Qt::LeftButton);
+        QCOMPARE(prompts.dialogs().first().fileName, dir.filePath(QStringLiteral("ti92.rom")));
+    }
+
+    // No file manager to ask here: the link opens the image's folder instead.
+    void theEndBoxLinkOpensTheImagesFolder()
+    {
+        QTemporaryDir dir;
+        DumpResult result;
+        result.image = dir.filePath(QStringLiteral("ti92.rom"));
+        TestFiles::write(result.image, "image");
+        UrlRecorder opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        QString link;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().contains(QStringLiteral("<a href")))
+                    continue;
+                link = label->text();
+                // From the keyboard: Tab reaches the link, Enter follows it.
+                label->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(label, Qt::Key_Tab);
+                QTest::keyClick(label, Qt::Key_Return);
+            }
+            QTRY_VERIFY(!opened.urls.isEmpty());
+            box->button(QMessageBox::Ok)->click();
+        });
+        WidgetPrompts boxes;
+        const int answer = boxes.messageBox(SystemText::done(), MessageStyle::Plain,
+                                            SystemText::doneTitle(), endBoxDetails(result));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        QCOMPARE(answer, Answer::Ok);
+        QVERIFY2(link.contains(
+                     QStringLiteral("SHA-256: ") +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash("image", QCryptographicHash::Sha256).toHex())),
+                 qPrintable(link));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     }
 
     void closingTheProgressWindowWhileWaitingEndsTheProgram()

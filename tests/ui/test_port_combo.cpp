@@ -150,7 +150,8 @@ private Q_SLOTS:
 
         form.setDumpRunning(true);
         system = {{QStringLiteral("/dev/ttyUSB1")}};
-        openAndClose(*form.cboPort);
+        QTest::mouseClick(form.cboPort, Qt::LeftButton); // disabled: it does not open
+        QVERIFY(!form.cboPort->view()->isVisible());
         QCOMPARE(deviceEntries(*form.cboPort), QStringList{"/dev/ttyUSB0 | /dev/ttyUSB0"});
         QCOMPARE(form.portChoice().devicePath(), QStringLiteral("/dev/ttyUSB0"));
 

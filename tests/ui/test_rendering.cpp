@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "dump/DumpState.h"
 #include "screenshots/DarkPalette.h"
 #include "ui/Banner.h"
 #include "ui/Form1.h"
@@ -62,13 +63,13 @@ struct Ink
     int pixels = 0;
 };
 
-Ink inkOf(Form1& form, QLabel* caption, qreal ratio)
+Ink inkOf(QWidget& form, QLabel* caption, qreal ratio, QPalette::ColorGroup group)
 {
     const QImage with = render(form);
     caption->hide();
     const QImage without = render(form);
     caption->show();
-    const QRgb text = caption->palette().color(QPalette::WindowText).rgb();
+    const QRgb text = caption->palette().color(group, QPalette::WindowText).rgb();
     Ink ink;
     const QRect box = deviceRect(*caption, ratio) & with.rect();
     for (int y = box.top(); y <= box.bottom(); ++y) {
@@ -95,6 +96,9 @@ private Q_SLOTS:
     void initTestCase();
     void captionsReadInLightAndDarkPalettes_data();
     void captionsReadInLightAndDarkPalettes();
+    void theNoticeEndsBeforeTheWindowsEdge();
+    void theSecondsCounterShows_data();
+    void theSecondsCounterShows();
     void bannerIsPaintedForTheScreen();
     void errorTextNeverPaints();
     void framesStayWholeInsideTheirWindows();
@@ -114,34 +118,105 @@ void TestRendering::initTestCase()
     qInfo("device pixel ratio %g, %d dpi", m_ratio, form.logicalDpiY());
 }
 
+// Active, and inactive: during a dump the progress window is the active one, and some
+// themes dim an inactive window's text (the dark palette here does).
 void TestRendering::captionsReadInLightAndDarkPalettes_data()
 {
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("active");
     QTest::addColumn<QString>("caption");
     for (const bool dark : {false, true}) {
-        for (const char* caption : {"Label4", "Label2", "Label6"})
-            QTest::addRow("%s %s", dark ? "dark" : "light", caption) << dark << caption;
+        for (const bool active : {true, false}) {
+            for (const char* caption :
+                 {"Form1 Label4", "Form1 Label2", "Form1 Label6", "Form2 Label1", "Form2 Label3"})
+                QTest::addRow("%s %s %s", dark ? "dark" : "light", active ? "active" : "inactive",
+                              caption)
+                    << dark << active << caption;
+        }
     }
 }
 
 void TestRendering::captionsReadInLightAndDarkPalettes()
 {
     QFETCH(bool, dark);
+    QFETCH(bool, active);
     QFETCH(QString, caption);
     const QPalette before = QApplication::palette();
     if (dark)
         QApplication::setPalette(darkPalette());
-    Form1 form;
+    Form1 form1;
+    DumpState state;
+    state.setStatus(QStringLiteral("Connected..."));
+    Form2 form2(state);
+    QWidget& form = caption.startsWith(u"Form1") ? static_cast<QWidget&>(form1) : form2;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QLabel* label = caption == u"Label4"   ? form.Label4
-                    : caption == u"Label2" ? form.Label2
-                                           : form.Label6;
-    const Ink ink = inkOf(form, label, m_ratio);
+    QWidget elsewhere; // the window that is active instead
+    QWidget& activeOne = active ? form : elsewhere;
+    activeOne.show();
+    activeOne.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &activeOne);
+    QLabel* label = caption == u"Form1 Label4"   ? form1.Label4
+                    : caption == u"Form1 Label2" ? form1.Label2
+                    : caption == u"Form1 Label6" ? form1.Label6
+                    : caption == u"Form2 Label1" ? form2.Label1
+                                                 : form2.Label3;
+    const Ink ink = inkOf(form, label, m_ratio, active ? QPalette::Active : QPalette::Inactive);
     QApplication::setPalette(before);
     QVERIFY(ink.pixels > 20);
     QVERIFY2(ink.textContrast >= 4.5, qPrintable(QString::number(ink.textContrast)));
     QVERIFY2(ink.drawnContrast >= 4.5, qPrintable(QString::number(ink.drawnContrast)));
+}
+
+// The notice's box reaches past the window's edge, which cuts it; its text must not be.
+void TestRendering::theNoticeEndsBeforeTheWindowsEdge()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage with = render(form);
+    form.Label5->hide();
+    const QImage without = render(form);
+    form.Label5->show();
+    int inkEnd = -1;
+    for (int x = 0; x < with.width(); ++x)
+        for (int y = 0; y < with.height(); ++y)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                inkEnd = x;
+    QVERIFY(inkEnd > 0);
+    // At least a pixel of ground after the last ink, as the eye needs to see an end.
+    QVERIFY2(inkEnd < with.width() - qCeil(2 * m_ratio),
+             qPrintable(QStringLiteral("ink to column %1 of %2").arg(inkEnd).arg(with.width())));
+}
+
+// The two-pixel counter beside the progress bar stands out from the window's ground in
+// both palettes, as a line drawn for the eye does (3:1).
+void TestRendering::theSecondsCounterShows_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestRendering::theSecondsCounterShows()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    DumpState state;
+    Form2 form(state);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage window = render(form);
+    QApplication::setPalette(before);
+    const QRect counter = deviceRect(*form.ProgressBar2, m_ratio) & window.rect();
+    const QRgb ground = window.pixel(counter.left() - qCeil(4 * m_ratio), counter.center().y());
+    const QRgb drawn = window.pixel(counter.center());
+    QVERIFY2(contrast(drawn, ground) >= 3, qPrintable(QStringLiteral("%1 on %2: %3")
+                                                          .arg(drawn, 0, 16)
+                                                          .arg(ground, 0, 16)
+                                                          .arg(contrast(drawn, ground))));
 }
 
 void TestRendering::bannerIsPaintedForTheScreen()

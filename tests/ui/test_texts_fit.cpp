@@ -41,7 +41,7 @@ QStringList textsOf(const QString& window, const QString& label, const QLabel& p
         return {part.text()};
     if (label == u"Label1") {
         return {SystemText::waitingForCalculator(), SystemText::connected(),
-                SystemText::converting()};
+                SystemText::converting(), SystemText::done()};
     }
     if (label == u"Label2") {
         QStringList texts;

@@ -4,7 +4,8 @@
 #include <QColor>
 #include <QPalette>
 
-// A dark scheme as qt6ct and the desktops' dark themes hand it to the Fusion style.
+// A dark scheme as qt6ct and the desktops' dark themes hand it to the Fusion style,
+// dimming the text of inactive windows as Adwaita-Dark does (3:1 here).
 inline QPalette darkPalette()
 {
     QPalette dark;
@@ -25,6 +26,10 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::Mid, window.lighter(120));
     dark.setColor(QPalette::Dark, window.darker(150));
     dark.setColor(QPalette::Shadow, Qt::black);
+    const QColor dimmed(0x80, 0x80, 0x80);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Inactive, role, dimmed);
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "about/SystemTexts.h"
+#include "dump/DumpDriver.h"
 #include "screenshots/DarkPalette.h"
+#include "ui/EndBox.h"
 #include "ui/Form1.h"
 #include "ui/Form2.h"
 #include "ui/GuiProgram.h"
@@ -10,11 +12,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
@@ -24,12 +28,13 @@
 
 // brevin-screenshots DIR [dark]
 // Saves pictures of the windows into DIR: the main window at start, then both windows
-// while the dump waits for the calculator, mid-transfer (24-hour and 12-hour times) and
-// while converting. With "dark" in the Fusion style's dark palette, and on a scaled
-// screen (QT_SCALE_FACTOR) at that scale: then only the main window and the transfer,
-// named for the palette and the scale (main-window-dark.png, transfer-2x.png). On an X server with
-// a window manager the pictures are taken from the screen, frames included; on the offscreen
-// platform the windows are drawn side by side.
+// while the dump waits for the calculator, mid-transfer (24-hour and 12-hour times),
+// while converting, and the end box over the finished windows. With "dark" in the
+// Fusion style's dark palette, and on a scaled screen (QT_SCALE_FACTOR) at that scale:
+// then only the main window and the transfer, named for the palette and the scale
+// (main-window-dark.png, transfer-2x.png). On an X server with a window manager the
+// pictures are taken from the screen, frames included; on the offscreen platform the
+// windows are drawn side by side.
 
 namespace {
 
@@ -193,5 +198,35 @@ int main(int argc, char* argv[])
         if (!save(picture({&form1, &form2}), shot.file))
             return 1;
     }
-    return 0;
+    if (!variant.isEmpty())
+        return 0;
+
+    // The end: the progress window finished behind the end box, which tells what was made.
+    QTemporaryDir folder;
+    DumpResult result;
+    result.image = folder.filePath(QStringLiteral("ti92.rom"));
+    QFile image(result.image);
+    if (!image.open(QIODevice::WriteOnly) || !image.write(QByteArray(2097152, '\xff')))
+        return 1;
+    image.close();
+    progress.setPosition(2097152);
+    progress.startClock();
+    progress.setStatus(SystemText::done());
+    progress.stopClock();
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box) {
+            // Below the two windows rather than over them, so that all three show.
+            if (onScreen()) {
+                settle(300ms);
+                box->move(form1.frameGeometry().left(), form1.frameGeometry().bottom() + 16);
+            }
+            saved = save(picture({&form1, &form2, box}), QStringLiteral("done.png"));
+            box->close();
+        }
+    });
+    prompts.messageBox(SystemText::done(), MessageStyle::Plain, SystemText::doneTitle(),
+                       endBoxDetails(result));
+    return saved ? 0 : 1;
 }
