@@ -35,7 +35,8 @@ inline constexpr ExitCodeMeaning kExitCodes[] = {
      "folder, a name not valid in the locale's encoding), an existing work file without "
      "--replace when not on a terminal"},
     {ExitCode::PortOrFile, "the port or a file failed",
-     " (missing or busy port, a vanished device, a work file that cannot be written or read)"},
+     " (missing or busy port, a vanished device, a work file that cannot be written or read "
+     "or that another dump holds)"},
     {ExitCode::Protocol, "protocol failure",
      ": no reply from the calculator, a wrong reply, or the same block rejected again and "
      "again"},
