@@ -20,6 +20,24 @@ using namespace std::chrono_literals;
 using namespace FaultImages;
 using Row = CliFaultRow;
 
+namespace {
+
+// What a running child said on stderr until it said text, it ended or 20 s passed.
+QByteArray stderrUntil(QProcess& child, const QByteArray& text)
+{
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains(text) && !waited.hasExpired(20000) &&
+           child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardError();
+    }
+    return said;
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(Row)
 
 class TestFaultsCli final : public QObject
@@ -430,14 +448,7 @@ private Q_SLOTS:
                                      dir.path(), line.path()));
         QVERIFY(first.waitForStarted());
         ::close(inputFd);
-        QByteArray said;
-        QElapsedTimer waited;
-        waited.start();
-        while (!said.contains("Please run kelvane") && !waited.hasExpired(20000) &&
-               first.state() != QProcess::NotRunning) {
-            first.waitForReadyRead(100);
-            said += first.readAllStandardError();
-        }
+        const QByteArray said = stderrUntil(first, "Please run kelvane");
         QVERIFY2(said.contains("Please run kelvane"), said.constData());
 
         const CliRun second = runCliProcess(cliArguments(
@@ -470,14 +481,7 @@ private Q_SLOTS:
         first.setReadChannel(QProcess::StandardError);
         startCli(first, cliArguments(QStringLiteral("--port {port} --size 1 --output {dir}/a.rom"),
                                      dir.path(), line.path()));
-        QByteArray said;
-        QElapsedTimer waited;
-        waited.start();
-        while (!said.contains("Please run kelvane") && !waited.hasExpired(20000) &&
-               first.state() != QProcess::NotRunning) {
-            first.waitForReadyRead(100);
-            said += first.readAllStandardError();
-        }
+        const QByteArray said = stderrUntil(first, "Please run kelvane");
         QVERIFY2(said.contains("Please run kelvane"), said.constData());
 
         QProcess second;
