@@ -97,10 +97,8 @@ std::optional<RomEnding::Duration> RomEnding::silenceEnding(qint64 accepted,
             return std::nullopt;
         // Paid by every dump of the right size, so it is short, but a few times whatever
         // this calculator, its adapter and this machine took on any block so far.
-        const Duration look =
-            std::clamp<Duration>(m_timings.endLookFactor * longestReplyToBlock,
-                                 m_timings.endLookAtLeast, m_timings.smallerRomSilence);
-        return look;
+        return std::clamp<Duration>(m_timings.endLookFactor * longestReplyToBlock,
+                                    m_timings.endLookAtLeast, m_timings.smallerRomSilence);
     }
     if (const auto ending = endingAfter(accepted); ending && rom(*ending).bytes < imageSize())
         return m_timings.smallerRomSilence;

@@ -74,23 +74,6 @@ std::optional<QString> unwritable(const QString& target)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> unusableTarget(const QString& target)
-{
-    if (const auto refusal = targetRefusal(target))
-        return refusal;
-    if (const auto problem = unusableImage(target))
-        return problem;
-    if (const auto problem = entryProblem(workFileNameFor(target)))
-        return *problem + QStringLiteral(" It would be the work file of \"%1\": move it away or "
-                                         "choose another target name.")
-                              .arg(target);
-    return std::nullopt;
-}
-
-namespace {
-
 // A link that leads to no file: an image would have nowhere to go, and that would be
 // found only after an hour of blocks.
 std::optional<QString> danglingLink(const QString& name)
@@ -105,6 +88,19 @@ std::optional<QString> danglingLink(const QString& name)
 }
 
 } // namespace
+
+std::optional<QString> unusableTarget(const QString& target)
+{
+    if (const auto refusal = targetRefusal(target))
+        return refusal;
+    if (const auto problem = unusableImage(target))
+        return problem;
+    if (const auto problem = entryProblem(workFileNameFor(target)))
+        return *problem + QStringLiteral(" It would be the work file of \"%1\": move it away or "
+                                         "choose another target name.")
+                              .arg(target);
+    return std::nullopt;
+}
 
 std::optional<QString> unusableImage(const QString& target)
 {
