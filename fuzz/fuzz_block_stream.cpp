@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzCheck.h"
-#include "dump/BlockProtocol.h"
-
-#include <QByteArray>
+#include "engine/BlockProtocol.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,11 +15,6 @@ namespace {
 
 constexpr std::string_view kHeader = "BegT";
 constexpr size_t kBlockLength = 12;
-
-std::string_view view(const QByteArray& bytes)
-{
-    return {bytes.constData(), static_cast<size_t>(bytes.size())};
-}
 
 bool couldBeginHeader(std::string_view characters)
 {
@@ -77,22 +70,22 @@ bool exchange(Wire& wire)
         const std::optional<char> character = wire.fromCalculator();
         if (!character)
             return false;
-        assembler.feed(QByteArrayView(&*character, 1));
-        const QByteArray& buffer = assembler.buffer();
+        assembler.feed(std::string_view(&*character, 1));
+        const std::string& buffer = assembler.buffer();
         received = wire.stream.substr(begin, wire.streamAt - begin);
         FUZZ_CHECK(static_cast<size_t>(buffer.size()) <= kBlockLength);
-        FUZZ_CHECK(couldBeginHeader(view(buffer)));
-        FUZZ_CHECK(view(buffer) == received.substr(keptFrom(received)));
+        FUZZ_CHECK(couldBeginHeader(std::string_view(buffer)));
+        FUZZ_CHECK(std::string_view(buffer) == received.substr(keptFrom(received)));
     }
 
-    const QByteArray& buffer = assembler.buffer();
+    const std::string& buffer = assembler.buffer();
     // The block is the first header this exchange saw, and it ends at the last
     // character read.
-    FUZZ_CHECK(view(buffer).starts_with(kHeader));
+    FUZZ_CHECK(std::string_view(buffer).starts_with(kHeader));
     FUZZ_CHECK(received.find(kHeader) == received.size() - kBlockLength);
-    const QByteArray payload = buffer.sliced(BlockProtocol::kHeader.size());
-    FUZZ_CHECK(payload.size() == BlockProtocol::kPayloadLength);
-    FUZZ_CHECK(view(payload) == received.substr(received.size() - 8));
+    const std::string payload = buffer.substr(BlockProtocol::kHeader.size());
+    FUZZ_CHECK(std::int64_t(payload.size()) == BlockProtocol::kPayloadLength);
+    FUZZ_CHECK(std::string_view(payload) == received.substr(received.size() - 8));
 
     unsigned sum = 0;
     for (const char byte : payload)
@@ -102,7 +95,7 @@ bool exchange(Wire& wire)
     const std::optional<char> reply = wire.reply();
     if (!reply)
         return false;
-    switch (BlockProtocol::classifyReply(QByteArrayView(&*reply, 1))) {
+    switch (BlockProtocol::classifyReply(*reply)) {
     case BlockProtocol::Reply::Accepted:
         FUZZ_CHECK(*reply == 'O');
         return true;

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzCheck.h"
-#include "dump/BlockProtocol.h"
-#include "dump/SevenBit.h"
-
-#include <QByteArrayView>
+#include "engine/BlockProtocol.h"
+#include "engine/SevenBit.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The seven-bit unpacker on arbitrary work-file bytes, checked against an independent
@@ -15,38 +14,39 @@
 
 namespace {
 
-constexpr qint64 kOneMegabyte = 1048576;
-constexpr qint64 kTwoMegabytes = 2097152;
+constexpr std::int64_t kOneMegabyte = 1048576;
+constexpr std::int64_t kTwoMegabytes = 2097152;
 
 // Image byte p is bits 8(p-1) to 8p-1 of the joined groups, so its first and last bit
 // lie in these work-file bytes (from 0).
-qint64 firstByteOf(qint64 p)
+std::int64_t firstByteOf(std::int64_t p)
 {
     return 8 * (p - 1) / 7;
 }
 
-qint64 lastByteOf(qint64 p)
+std::int64_t lastByteOf(std::int64_t p)
 {
     return (8 * p - 1) / 7;
 }
 
-bool joinedBit(const std::vector<unsigned char>& work, qint64 bit)
+bool joinedBit(const std::vector<unsigned char>& work, std::int64_t bit)
 {
     return (work[bit / 7] >> (6 - bit % 7)) & 1;
 }
 
-unsigned char bitLevelByte(const std::vector<unsigned char>& work, qint64 p)
+unsigned char bitLevelByte(const std::vector<unsigned char>& work, std::int64_t p)
 {
     unsigned value = 0;
-    for (qint64 bit = 8 * (p - 1); bit < 8 * p; ++bit)
+    for (std::int64_t bit = 8 * (p - 1); bit < 8 * p; ++bit)
         value = value << 1 | joinedBit(work, bit);
     return static_cast<unsigned char>(value);
 }
 
 // The first position from..to that reads a byte below 0x80, or 0 when there is none.
-qint64 firstFailure(const std::vector<unsigned char>& work, qint64 from, qint64 to)
+std::int64_t firstFailure(const std::vector<unsigned char>& work, std::int64_t from,
+                          std::int64_t to)
 {
-    for (qint64 p = from; p <= to; ++p) {
+    for (std::int64_t p = from; p <= to; ++p) {
         if (work[firstByteOf(p)] < 0x80 || work[lastByteOf(p)] < 0x80)
             return p;
     }
@@ -56,16 +56,16 @@ qint64 firstFailure(const std::vector<unsigned char>& work, qint64 from, qint64 
 // A real-sized work file is allocated once, exactly as long as its image needs, and is
 // zero apart from the bytes a run fills and clears again: setting up megabytes at
 // every run would slow the fuzzer down a hundredfold.
-std::vector<unsigned char>& realWorkFile(qint64 imageSize)
+std::vector<unsigned char>& realWorkFile(std::int64_t imageSize)
 {
     static std::vector<unsigned char> one(SevenBit::workBytesNeeded(kOneMegabyte));
     static std::vector<unsigned char> two(SevenBit::workBytesNeeded(kTwoMegabytes));
     return imageSize == kOneMegabyte ? one : two;
 }
 
-void checkWorkBytesNeeded(qint64 size)
+void checkWorkBytesNeeded(std::int64_t size)
 {
-    const qint64 needed = SevenBit::workBytesNeeded(size);
+    const std::int64_t needed = SevenBit::workBytesNeeded(size);
     FUZZ_CHECK(needed == SevenBit::stepFor(size).m + 1);
     FUZZ_CHECK(needed == lastByteOf(size) + 1);
     FUZZ_CHECK(SevenBit::stepFor(size).m == firstByteOf(size) + 1);
@@ -85,39 +85,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     const bool realSize = data[0] >= 0xF0;
-    const qint64 imageSize = realSize ? (data[0] & 1 ? kTwoMegabytes : kOneMegabyte)
-                                      : 1 + (data[1] | data[2] << 8) % 4096;
-    const qint64 from = realSize ? imageSize - data[3] : 1;
-    const qint64 perCall = realSize || data[3] == 0 ? imageSize : data[3];
+    const std::int64_t imageSize = realSize ? (data[0] & 1 ? kTwoMegabytes : kOneMegabyte)
+                                            : 1 + (data[1] | data[2] << 8) % 4096;
+    const std::int64_t from = realSize ? imageSize - data[3] : 1;
+    const std::int64_t perCall = realSize || data[3] == 0 ? imageSize : data[3];
     const uint8_t* given = data + 4;
-    const auto givenSize = static_cast<qint64>(size - 4);
+    const auto givenSize = static_cast<std::int64_t>(size - 4);
 
     checkWorkBytesNeeded(imageSize);
-    const qint64 needed = SevenBit::workBytesNeeded(imageSize);
+    const std::int64_t needed = SevenBit::workBytesNeeded(imageSize);
     if (givenSize == 0 || (!realSize && givenSize < needed))
         return 0;
 
     // Exactly the bytes the image needs, so a read past them is caught by ASan.
     std::vector<unsigned char> smallWork;
     std::vector<unsigned char>& work = realSize ? realWorkFile(imageSize) : smallWork;
-    const qint64 firstRead = firstByteOf(from);
+    const std::int64_t firstRead = firstByteOf(from);
     if (!realSize)
         work.assign(given, given + needed);
-    for (qint64 i = firstRead; realSize && i < needed; ++i)
+    for (std::int64_t i = firstRead; realSize && i < needed; ++i)
         work[i] = given[(i - firstRead) % givenSize];
-    const QByteArrayView workView(reinterpret_cast<const char*>(work.data()), needed);
+    const std::string_view workView(reinterpret_cast<const char*>(work.data()),
+                                    std::size_t(needed));
 
-    qint64 failure = 0;
-    for (qint64 first = from; first <= imageSize && failure == 0; first += perCall) {
-        const qint64 last = std::min(imageSize, first + perCall - 1);
+    std::int64_t failure = 0;
+    for (std::int64_t first = from; first <= imageSize && failure == 0; first += perCall) {
+        const std::int64_t last = std::min(imageSize, first + perCall - 1);
         std::vector<char> out(static_cast<size_t>(last - first + 1));
         const auto failed = SevenBit::unpack(workView, first, last, out.data());
         if (failed) {
             FUZZ_CHECK(*failed >= first && *failed <= last);
             failure = *failed;
         }
-        const qint64 written = failed ? *failed - first : last - first + 1;
-        for (qint64 i = 0; i < written; ++i)
+        const std::int64_t written = failed ? *failed - first : last - first + 1;
+        for (std::int64_t i = 0; i < written; ++i)
             FUZZ_CHECK(static_cast<unsigned char>(out[i]) == bitLevelByte(work, first + i));
     }
     FUZZ_CHECK(failure == firstFailure(work, from, imageSize));

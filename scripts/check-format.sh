@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when a C++ source differs from what .clang-format makes of it, or a source or
-# script lacks its licence line, and names the files. --fix mends them in place instead.
+# Fails when a C++ source differs from what .clang-format makes of it, a source or script
+# lacks its licence line, or the dump engine includes anything but the C++ standard
+# library and itself, and names the files. --fix mends the first two in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +46,28 @@ done
 if ((${#unlicensed[@]})); then
     echo "check-format.sh: no \"$licence\" line at the top (fix: scripts/check-format.sh --fix):" >&2
     printf '  %s\n' "${unlicensed[@]}" >&2
+    exit 1
+fi
+# The engine and its tests build for the browser too: no Qt, no POSIX, no other library.
+standard_headers=' algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv
+    chrono cinttypes climits cmath compare concepts cstddef cstdint cstdio cstdlib cstring
+    deque exception functional initializer_list iomanip ios iosfwd iostream istream iterator
+    limits list map memory new numeric optional ostream queue random ranges ratio set span
+    sstream stdexcept string string_view system_error tuple type_traits typeinfo
+    unordered_map unordered_set utility variant vector '
+foreign=()
+while IFS= read -r line; do
+    file=${line%%:*} header=${line#*:}
+    case $header in
+    \<*\>) [[ $standard_headers == *" ${header:1:-1} "* ]] || foreign+=("$file: $header") ;;
+    \"engine/*\" | \"Check.h\") ;;
+    *) foreign+=("$file: $header") ;;
+    esac
+done < <(grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' \
+    src/engine/* tests/engine/* 2>/dev/null | sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*/:/')
+if ((${#foreign[@]})); then
+    echo "check-format.sh: the engine includes more than the C++ standard library and itself:" >&2
+    printf '  %s\n' "${foreign[@]}" >&2
     exit 1
 fi
 unformatted=()

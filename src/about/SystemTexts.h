@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "about/EngineText.h"
+#include "engine/DumpTexts.h"
+
 #include <QString>
 
 // The texts the program shows in its message boxes and status line, in one place:
@@ -20,7 +23,7 @@ inline QString doneTitle()
 
 inline QString done()
 {
-    return QStringLiteral("Brevin done successfully.");
+    return fromEngine(DumpTexts::done());
 }
 
 inline QString errorTitle()
@@ -56,27 +59,27 @@ inline QString chooseTarget()
 
 inline QString waitingForCalculator()
 {
-    return QStringLiteral("Please run kelvane on your TI92");
+    return fromEngine(DumpTexts::waitingForCalculator());
 }
 
 inline QString connected()
 {
-    return QStringLiteral("Connected...");
+    return fromEngine(DumpTexts::connected());
 }
 
 inline QString converting()
 {
-    return QStringLiteral("Converting...");
+    return fromEngine(DumpTexts::converting());
 }
 
 inline QString noReply()
 {
-    return QStringLiteral("Error receiving Datas 1");
+    return fromEngine(DumpTexts::noReply());
 }
 
 inline QString wrongReply()
 {
-    return QStringLiteral("Error receiving Datas 2");
+    return fromEngine(DumpTexts::wrongReply());
 }
 
 } // namespace SystemText

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ImageCheck.h"
 
-#include "dump/BlockProtocol.h"
-#include "dump/SevenBit.h"
+#include "engine/BlockProtocol.h"
+#include "engine/SevenBit.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,9 @@ void ImageCheck::payloadAccepted(qint64 block, QByteArrayView payload)
     const qint64 count = std::min(kBlockBytes, m_image.size() - first);
     std::array<char, kBlockBytes> bytes{};
     // A payload byte without bit 7 unpacks to nothing, which differs from any image byte.
-    const auto failed = SevenBit::unpack(payload, 1, kBlockBytes, bytes.data());
+    const auto failed =
+        SevenBit::unpack(std::string_view(payload.data(), std::size_t(payload.size())), 1,
+                         kBlockBytes, bytes.data());
     const qint64 unpacked = failed ? *failed - 1 : kBlockBytes;
     for (qint64 i = 0; i < count; ++i) {
         if (i < unpacked && bytes[std::size_t(i)] == m_image[first + i])

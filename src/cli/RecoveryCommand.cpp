@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RecoveryCommand.h"
 
+#include "about/EngineText.h"
 #include "about/SystemTexts.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/ImageReport.h"
 #include "dump/DumpFailure.h"
-#include "dump/RomEnding.h"
 #include "dump/Unpacker.h"
+#include "engine/RomEnding.h"
 #include "files/DumpFiles.h"
 #include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
@@ -41,11 +42,11 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         // The blocks in the work file decide the size, as the calculator's ending does.
         const auto held =
             romInWorkFile(session.files.length(DumpFiles::kWorkFile), options.sizeChoice);
-        if (const auto* refusal = std::get_if<QString>(&held))
-            return unpackFailed(session, *refusal);
+        if (const auto* refusal = std::get_if<std::string>(&held))
+            return unpackFailed(session, fromEngine(*refusal));
         const WorkFileRom& rom = std::get<WorkFileRom>(held);
-        if (!rom.note.isEmpty())
-            session.output.line(rom.note);
+        if (!rom.note.empty())
+            session.output.line(fromEngine(rom.note));
         session.state.setImageSize(static_cast<float>(imageSizeFor(rom.size).value()));
         Unpacker unpacker(session.files, session.state, session.pump,
                           Unpacker::ImageFailure::SayOnlyWhy);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/BlockLink.h"
 
-#include "about/SystemTexts.h"
-#include "dump/BlockProtocol.h"
+#include "about/EngineText.h"
 #include "dump/DumpState.h"
 #include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/SerialControl.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <thread>
@@ -18,70 +19,120 @@ BlockLink::BlockLink(SerialControl& port, BinaryFiles& files, DumpState& state, 
 {
 }
 
-BlockOutcome BlockLink::exchange(bool& connected)
+void BlockLink::run(DumpSession& session, const Accepted& accepted)
 {
-    const BlockArrival arrival = awaitBlock(connected);
-    if (arrival.kind != BlockArrival::Kind::Block) {
-        m_state.setErrorText(noBlockText());
+    drive(session, accepted, false);
+}
+
+BlockOutcome BlockLink::exchange(DumpSession& session, const Accepted& accepted)
+{
+    const std::int64_t acceptedBefore = session.acceptedBlocks();
+    if (!session.ended())
+        drive(session, accepted, true);
+    if (session.phase() == DumpSession::Phase::Failed)
         return BlockOutcome::Failed;
+    if (session.acceptedBlocks() > acceptedBefore)
+        return session.acceptedBlocks() == m_lastOfRom ? BlockOutcome::AcceptedLast
+                                                       : BlockOutcome::AcceptedMore;
+    return session.ended() ? BlockOutcome::Ended : BlockOutcome::Rejected;
+}
+
+void BlockLink::drive(DumpSession& session, const Accepted& accepted, bool untilReply)
+{
+    if (!m_shown)
+        m_shown = session.progress();
+    for (;;) {
+        pumpIfDue();
+        const bool replied = takeWaiting(session, accepted, untilReply);
+        if (session.ended() || (untilReply && replied))
+            return;
+        session.timePassed(Clock::now());
+        show(session.progress());
+        if (session.ended())
+            return;
+        wait(session);
     }
-    return answer(arrival.block, connected);
 }
 
-QString BlockLink::noBlockText() const
+bool BlockLink::takeWaiting(DumpSession& session, const Accepted& accepted, bool stopAfterReply)
 {
-    return QStringLiteral("No block arrived from the calculator for %1 seconds. Check the link "
-                          "cable, then start again.")
-        .arg(m_timings.blockTimeout.count() / 1000.0);
+    // No more is read than the session can still take, so nothing behind it leaves the
+    // port; after a checksum the next look is the reply's.
+    bool replied = false;
+    for (int waiting = m_port.inBufferCount(); waiting > 0 && !m_checksumSent;
+         waiting = m_port.inBufferCount()) {
+        const std::int64_t wanted = session.bytesWanted();
+        if (wanted == 0)
+            break;
+        const bool reply = session.phase() == DumpSession::Phase::AwaitingReply;
+        m_port.setInputLen(static_cast<int>(std::min<std::int64_t>(waiting, wanted)));
+        const QByteArray bytes = m_port.input();
+        session.received(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                         Clock::now());
+        act(session, accepted);
+        show(session.progress());
+        replied = replied || reply;
+        if (reply && stopAfterReply)
+            break;
+    }
+    return replied;
 }
 
-BlockOutcome BlockLink::answer(const QByteArray& block, bool& connected)
+void BlockLink::act(DumpSession& session, const Accepted& accepted)
 {
-    // Once connected, the clock runs and the status says so until the dump moves on;
-    // touching the window at every block would only cost CPU at line rate.
-    if (!connected) {
-        connected = true;
+    while (const auto action = session.nextAction()) {
+        switch (action->kind) {
+        case DumpAction::Kind::SendChecksum: {
+            m_pacer.blockWhole();
+            m_port.output(QByteArray(1, action->byte));
+            m_pacer.checksumSent(Clock::now());
+            m_checksumSent = true;
+            break;
+        }
+        case DumpAction::Kind::KeepPayload:
+            keep(action->payload, action->lastOfRom);
+            if (action->lastOfRom)
+                m_lastOfRom = action->block;
+            if (accepted)
+                accepted(action->block, action->payload);
+            break;
+        }
+    }
+}
+
+void BlockLink::show(const DumpProgress& progress)
+{
+    DumpProgress& shown = *m_shown;
+    if (progress == shown)
+        return;
+    if (progress.romNote != shown.romNote)
+        m_state.setRomNote(fromEngine(progress.romNote));
+    // The bar never shows more than the whole: a smaller image's position is set before
+    // its size, a bigger one's after.
+    const bool shrinks = progress.imageSize < shown.imageSize;
+    if (shrinks && progress.position != shown.position)
+        m_state.setPosition(static_cast<float>(progress.position));
+    if (progress.imageSize != shown.imageSize)
+        m_state.setImageSize(static_cast<float>(progress.imageSize));
+    if (!shrinks && progress.position != shown.position)
+        m_state.setPosition(static_cast<float>(progress.position));
+    // Touching the window at every block would only cost CPU at line rate, so the status
+    // changes only when the dump moves on.
+    if (progress.connected && !shown.connected)
         m_state.startClock();
-        m_state.setStatus(SystemText::connected());
-    }
-
-    const QByteArray payload = block.sliced(BlockProtocol::kHeader.size());
-    m_port.output(QByteArray(1, BlockProtocol::checksum(payload)));
-    const Clock::time_point sent = Clock::now();
-    m_pacer.checksumSent(sent);
-
-    m_port.setInputLen(1);
-    if (!awaitReply(sent)) {
-        m_state.setErrorText(SystemText::noReply());
-        return BlockOutcome::Failed;
-    }
-
-    const BlockProtocol::Reply reply = BlockProtocol::classifyReply(m_port.input());
-    m_replyRead = Clock::now();
-    switch (reply) {
-    case BlockProtocol::Reply::Rejected:
-        return BlockOutcome::Rejected;
-    case BlockProtocol::Reply::Invalid:
-        m_state.setErrorText(SystemText::wrongReply());
-        return BlockOutcome::Failed;
-    case BlockProtocol::Reply::Accepted:
-        break;
-    }
-    const bool last =
-        m_state.imageSize() <= m_state.position() + BlockProtocol::kImageBytesPerBlock;
-    keep(payload, last);
-    if (last)
-        return BlockOutcome::AcceptedLast;
-    m_state.setPosition(m_state.position() + BlockProtocol::kImageBytesPerBlock);
-    return BlockOutcome::AcceptedMore;
+    if (progress.status != shown.status)
+        m_state.setStatus(fromEngine(progress.status));
+    if (progress.errorText != shown.errorText && !progress.errorText.empty())
+        m_state.setErrorText(fromEngine(progress.errorText));
+    shown = progress;
 }
 
-void BlockLink::keep(const QByteArray& payload, bool last)
+void BlockLink::keep(std::string_view payload, bool last)
 {
     // A write a block costs a line-rate dump more CPU than everything else it does; a
     // second's payloads at a time cost next to nothing, and a program killed outright
     // loses no more than that second.
-    m_files.putHeld(DumpFiles::kWorkFile, payload);
+    m_files.putHeld(DumpFiles::kWorkFile, QByteArray(payload.data(), qsizetype(payload.size())));
     const Clock::time_point now = Clock::now();
     if (last || now - m_lastKept >= m_timings.payloadsHeldAtMost) {
         m_files.flush(DumpFiles::kWorkFile);
@@ -89,71 +140,25 @@ void BlockLink::keep(const QByteArray& payload, bool last)
     }
 }
 
-BlockArrival BlockLink::awaitBlock(bool connected, std::optional<Clock::duration> endingSilence)
+void BlockLink::wait(DumpSession& session)
 {
-    const Clock::time_point start = Clock::now();
-    // Before the first block there is no limit: nothing wakes the link but a byte or a
-    // window event.
-    const std::optional<Clock::time_point> deadline =
-        connected ? std::optional(start + m_timings.blockTimeout) : std::nullopt;
-    const std::optional<Clock::time_point> silenceEnds =
-        endingSilence ? std::optional(start + *endingSilence) : std::nullopt;
-    BlockProtocol::BlockAssembler block;
-    for (;;) {
-        pumpIfDue();
-        takeWaiting(block);
-        const Clock::time_point now = Clock::now();
-        if (block.complete()) {
-            m_pacer.blockWhole();
-            if (m_replyRead)
-                m_longestReplyToBlock = std::max(m_longestReplyToBlock, now - *m_replyRead);
-            m_replyRead.reset();
-            return {BlockArrival::Kind::Block, block.buffer()};
-        }
-        // Junk is no sign of more: only a header begun keeps the link waiting.
-        if (silenceEnds && now >= *silenceEnds && block.buffer().isEmpty())
-            return {BlockArrival::Kind::Silence, {}};
-        if (deadline && now >= *deadline)
-            return {BlockArrival::Kind::TimedOut, {}};
-        std::optional<Clock::time_point> limit = deadline;
-        if (silenceEnds && block.buffer().isEmpty())
-            limit = limit ? std::min(*limit, *silenceEnds) : *silenceEnds;
-        const auto wake =
-            m_pacer.wakeForRest(now, BlockProtocol::kBlockLength - block.buffer().size());
-        if (wake)
-            sleepUntil(limit ? std::min(*wake, *limit) : *wake);
-        else
-            waitOnPort(limit);
+    const Clock::time_point now = Clock::now();
+    const std::optional<Clock::time_point> limit = session.deadline();
+    std::optional<Clock::time_point> wake;
+    if (m_checksumSent) {
+        // On a line that brings a byte at a time, one look serves the reply and most of
+        // the next block behind it.
+        m_checksumSent = false;
+        wake = m_pacer.wakeAfterChecksum(now);
+        if (!wake)
+            return;
+    } else if (session.phase() == DumpSession::Phase::AwaitingBlock) {
+        wake = m_pacer.wakeForRest(now, session.bytesWanted());
     }
-}
-
-bool BlockLink::awaitReply(Clock::time_point sent)
-{
-    const Clock::time_point deadline = sent + m_timings.replyTimeout;
-    // On a line that brings a byte at a time, one look serves the reply and most of the
-    // next block behind it.
-    if (const auto wake = m_pacer.wakeAfterChecksum(Clock::now()))
-        sleepUntil(std::min(*wake, deadline));
-    for (;;) {
-        pumpIfDue();
-        if (m_port.inBufferCount() >= 1)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        waitOnPort(deadline);
-    }
-}
-
-void BlockLink::takeWaiting(BlockProtocol::BlockAssembler& block)
-{
-    // The assembler synchronises after every character. No more is read than the
-    // block can still take, so nothing behind it leaves the port.
-    for (int waiting = m_port.inBufferCount(); waiting > 0 && !block.complete();
-         waiting = m_port.inBufferCount()) {
-        m_port.setInputLen(static_cast<int>(
-            std::min<qsizetype>(waiting, BlockProtocol::kBlockLength - block.buffer().size())));
-        block.feed(m_port.input());
-    }
+    if (wake)
+        sleepUntil(limit ? std::min(*wake, *limit) : *wake);
+    else
+        waitOnPort(limit);
 }
 
 void BlockLink::pumpIfDue()

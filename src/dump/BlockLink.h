@@ -1,35 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dump/BlockProtocol.h"
-#include "dump/DumpTimings.h"
 #include "dump/LinkPacer.h"
-
-#include <QByteArray>
+#include "engine/DumpSession.h"
+#include "engine/DumpTimings.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 class BinaryFiles;
 class EventPump;
 class DumpState;
 class SerialControl;
 
-enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed };
+enum class BlockOutcome { AcceptedMore, AcceptedLast, Rejected, Failed, Ended };
 
-// What the wait for a block brought: a whole block, silence where the dump said silence
-// ends it (no header begun), or nothing within the block time-out.
-struct BlockArrival
-{
-    enum class Kind { Block, Silence, TimedOut };
-    Kind kind = Kind::TimedOut;
-    QByteArray block; // header and payload, for Kind::Block
-};
-
-// One block exchange with the calculator: wait for a block, answer its checksum,
-// act on the reply. Accepted payloads are appended to the work file (file 1): the
-// first and the last at once, the others within payloadsHeldAtMost; what waits is
-// written when the file is closed.
+// What a dump session needs from the world while blocks come in: the port read and
+// written, the time, the windows kept alive, accepted payloads put in the work file and
+// the session's progress shown in the dump state. Accepted payloads are appended to the
+// work file: the first and the last at once, the others within payloadsHeldAtMost; what
+// waits is written when the file is closed. Platform failures propagate as
+// PlatformFailure.
 class BlockLink final
 {
 public:
@@ -37,32 +31,27 @@ public:
               const DumpTimings& timings);
 
     using Clock = LinkPacer::Clock;
+    using Accepted = std::function<void(std::int64_t block, std::string_view payload)>;
 
-    // Waits for a whole block: without a limit before the first one (not yet connected),
-    // then up to the block time-out. Silence for endingSilence (no header begun by then)
-    // ends the wait as the calculator's end.
-    BlockArrival awaitBlock(bool connected,
-                            std::optional<Clock::duration> endingSilence = std::nullopt);
-    // Answers a block with its checksum and acts on the reply. Sets connected. A failure's
-    // text goes to the dump state's error text; platform failures propagate as
-    // PlatformFailure.
-    BlockOutcome answer(const QByteArray& block, bool& connected);
-    // A block awaited and answered.
-    BlockOutcome exchange(bool& connected);
-
-    // The longest the calculator took from a reply to its next whole block so far.
-    Clock::duration longestReplyToBlock() const { return m_longestReplyToBlock; }
-    // The failure text of a wait that timed out.
-    QString noBlockText() const;
+    // Runs the session to its end; each accepted payload is also handed to `accepted`.
+    void run(DumpSession& session, const Accepted& accepted = {});
+    // Runs the session until it acted on the calculator's next reply, or ended: Ended
+    // when it succeeded without a reply (the calculator's silence ended the ROM).
+    BlockOutcome exchange(DumpSession& session, const Accepted& accepted = {});
 
 private:
-    void takeWaiting(BlockProtocol::BlockAssembler& block);
-    bool awaitReply(Clock::time_point sent);
+    // Runs until the session ended or, when asked, a reply was acted on.
+    void drive(DumpSession& session, const Accepted& accepted, bool untilReply);
+    // Feeds the session what waits at the port; true when a reply was acted on.
+    bool takeWaiting(DumpSession& session, const Accepted& accepted, bool stopAfterReply);
+    void act(DumpSession& session, const Accepted& accepted);
+    void show(const DumpProgress& progress);
+    void keep(std::string_view payload, bool last);
+    void wait(DumpSession& session);
     void pumpIfDue();
     void waitOnPort(std::optional<Clock::time_point> limit);
     void sleepUntil(Clock::time_point wake);
     void noteLook(LinkPacer::Look how, int bytesBefore);
-    void keep(const QByteArray& payload, bool last);
 
     SerialControl& m_port;
     BinaryFiles& m_files;
@@ -70,9 +59,10 @@ private:
     EventPump& m_pump;
     DumpTimings m_timings;
     LinkPacer m_pacer{m_timings.byteTime, m_timings.shortestSleep};
-    Clock::time_point m_lastPump{};               // when window events were last handled
-    Clock::time_point m_lastBytes{};              // when a look last found bytes
-    Clock::time_point m_lastKept{};               // when payloads last reached the work file
-    std::optional<Clock::time_point> m_replyRead; // the reply the next block follows
-    Clock::duration m_longestReplyToBlock{};
+    std::optional<DumpProgress> m_shown; // what the dump state shows of the session
+    bool m_checksumSent = false;         // the next look waits for the reply
+    std::int64_t m_lastOfRom = 0;        // the block the ROM ended with, unless it grew
+    Clock::time_point m_lastPump{};      // when window events were last handled
+    Clock::time_point m_lastBytes{};     // when a look last found bytes
+    Clock::time_point m_lastKept{};      // when payloads last reached the work file
 };

@@ -3,13 +3,12 @@
 
 #include "about/SystemTexts.h"
 #include "dump/BlockLink.h"
-#include "dump/BlockProtocol.h"
 #include "dump/DumpChoices.h"
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
 #include "dump/DumpWatcher.h"
-#include "dump/RomEnding.h"
 #include "dump/Unpacker.h"
+#include "engine/DumpSession.h"
 #include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "platform/BinaryFiles.h"
@@ -166,68 +165,16 @@ void DumpDriver::setUpProgress()
 bool DumpDriver::receiveBlocks(bool& connected)
 {
     BlockLink link(m_parts.port, m_parts.files, m_parts.state, m_parts.pump, m_timings);
-    RomEnding ending(m_parts.choices.sizeChoice(), m_timings);
-    int rejectsInARow = 0;
-    for (;;) {
-        const BlockArrival arrival = link.awaitBlock(
-            connected, ending.silenceEnding(m_acceptedBlocks, link.longestReplyToBlock()));
-        switch (arrival.kind) {
-        case BlockArrival::Kind::Silence:
-            ending.silentAfter(m_acceptedBlocks);
-            showRom(ending);
-            return true;
-        case BlockArrival::Kind::TimedOut:
-            m_parts.state.setErrorText(link.noBlockText());
-            return false;
-        case BlockArrival::Kind::Block:
-            break;
-        }
-        if (ending.headerAfter(m_acceptedBlocks))
-            showRom(ending);
-        switch (link.answer(arrival.block, connected)) {
-        case BlockOutcome::AcceptedMore:
-            blockAccepted(arrival.block);
-            rejectsInARow = 0;
-            break;
-        case BlockOutcome::AcceptedLast:
-            blockAccepted(arrival.block);
-            rejectsInARow = 0;
-            // A bigger ROM goes on with its next header, which the next wait looks for.
-            if (!ending.mayGrow())
-                return true;
-            break;
-        case BlockOutcome::Rejected:
-            if (++rejectsInARow >= m_timings.rejectLimit) {
-                m_parts.state.setErrorText(
-                    QStringLiteral("The calculator rejected the same block %1 times in a row. "
-                                   "Check the link cable, then start again.")
-                        .arg(rejectsInARow));
-                connected = false;
-                return false;
-            }
-            break;
-        case BlockOutcome::Failed:
-            return false;
-        }
-    }
-}
-
-void DumpDriver::showRom(const RomEnding& ending)
-{
-    // Why first, then the figures. The bar never shows more than the whole: a smaller
-    // image's position is set before its size, a bigger one's after.
-    DumpState& state = m_parts.state;
-    state.setRomNote(ending.note());
-    const auto blockBytes = static_cast<float>(BlockProtocol::kImageBytesPerBlock);
-    const auto imageSize = static_cast<float>(ending.imageSize());
-    if (imageSize < state.imageSize()) {
-        // Where a dump of that size leaves the position: at its last block.
-        state.setPosition(static_cast<float>(blocksOf(ending.size()) - 1) * blockBytes);
-        state.setImageSize(imageSize);
-    } else {
-        state.setImageSize(imageSize);
-        state.setPosition(static_cast<float>(m_acceptedBlocks) * blockBytes);
-    }
+    DumpSession session(m_parts.choices.sizeChoice(), m_timings, BlockLink::Clock::now());
+    // The failure report asks whether the calculator was there, whatever left the link.
+    struct Connected final
+    {
+        const DumpSession& session;
+        bool& connected;
+        ~Connected() { connected = session.progress().connected; }
+    } whenLeaving{session, connected};
+    link.run(session, [this](std::int64_t, std::string_view payload) { blockAccepted(payload); });
+    return session.phase() == DumpSession::Phase::Succeeded;
 }
 
 DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText, bool connected,
@@ -255,14 +202,14 @@ DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText,
     return failed;
 }
 
-void DumpDriver::blockAccepted(const QByteArray& block)
+void DumpDriver::blockAccepted(std::string_view payload)
 {
     if (++m_acceptedBlocks == 1)
         for (DumpWatcher* watcher : m_watchers)
             watcher->blocksFlowing();
-    const QByteArrayView payload = QByteArrayView(block).sliced(BlockProtocol::kHeader.size());
     for (DumpWatcher* watcher : m_watchers)
-        watcher->payloadAccepted(m_acceptedBlocks, payload);
+        watcher->payloadAccepted(m_acceptedBlocks,
+                                 QByteArrayView(payload.data(), qsizetype(payload.size())));
 }
 
 DumpResult DumpDriver::ended(DumpResult result)

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dump/DumpTimings.h"
+#include "engine/DumpTimings.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class BinaryFiles;
@@ -16,7 +17,6 @@ class EventPump;
 class ProgramEnd;
 class DumpState;
 class Prompts;
-class RomEnding;
 class SerialControl;
 
 // How a dump ended, for front ends that report it further (an exit code).
@@ -86,8 +86,7 @@ private:
                              Stage stage);
     bool refuse(const QString& text);
     static DumpResult::End endAfter(Stage stage); // how a failure report at stage ends
-    void blockAccepted(const QByteArray& block);
-    void showRom(const RomEnding& ending);
+    void blockAccepted(std::string_view payload);
     DumpResult ended(DumpResult result);
 
     DumpContext m_parts;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/LinkPacer.h"
 
-#include "dump/BlockProtocol.h"
+#include "engine/BlockProtocol.h"
 
 #include <algorithm>
 

@@ -3,24 +3,9 @@
 
 #include <QTime>
 
-#include <cmath>
-#include <limits>
-
 namespace ProgressTexts {
 
 namespace {
-
-bool fits16(qint64 value)
-{
-    return value >= std::numeric_limits<qint16>::min() &&
-           value <= std::numeric_limits<qint16>::max();
-}
-
-bool fits32(double value)
-{
-    return value >= std::numeric_limits<qint32>::min() &&
-           value <= std::numeric_limits<qint32>::max();
-}
 
 // A single-precision number's text: up to seven significant digits.
 QString numberText(float value)
@@ -29,39 +14,6 @@ QString numberText(float value)
 }
 
 } // namespace
-
-std::optional<Parts> split(qint32 t)
-{
-    // A negative time passes the 16-bit checks but is no time of day.
-    if (t < 0)
-        return std::nullopt;
-    const qint64 hours = t / 3600;
-    const qint64 hoursInMinutes = hours * 60;
-    if (!fits16(hours) || !fits16(hoursInMinutes))
-        return std::nullopt;
-    const qint64 minutes = t / 60 - hoursInMinutes;
-    const qint64 minutesInSeconds = minutes * 60;
-    const qint64 hoursInSeconds = hours * 3600;
-    if (!fits16(minutes) || !fits16(minutesInSeconds) || !fits16(hoursInSeconds))
-        return std::nullopt;
-    const qint64 seconds = t - minutesInSeconds - hoursInSeconds;
-    if (!fits16(seconds))
-        return std::nullopt;
-    return Parts{static_cast<qint16>(hours), static_cast<qint16>(minutes),
-                 static_cast<qint16>(seconds)};
-}
-
-std::optional<qint32> remaining(qint32 t, float position, float imageSize)
-{
-    const double v = position;
-    if (v == 0)
-        return std::nullopt;
-    const double toGo = static_cast<double>(imageSize) - v;
-    const double r = std::trunc(toGo * t / v);
-    if (!fits32(r)) // also false for NaN
-        return std::nullopt;
-    return static_cast<qint32>(r);
-}
 
 QString timeFormat(const QLocale& locale)
 {

@@ -4,7 +4,7 @@
 #include "about/SystemTexts.h"
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
-#include "dump/SevenBit.h"
+#include "engine/SevenBit.h"
 #include "files/DumpFiles.h"
 #include "files/RomSizes.h"
 #include "platform/BinaryFiles.h"
@@ -59,7 +59,9 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     sincePump.start();
     for (qint64 first = 1; first <= imageSize; first += kChunk) {
         const qint64 last = qMin(imageSize, first + kChunk - 1);
-        const auto failed = SevenBit::unpack(work, first, last, chunk.data());
+        const auto failed =
+            SevenBit::unpack(std::string_view(work.constData(), std::size_t(work.size())), first,
+                             last, chunk.data());
         const qint64 done = failed ? *failed - first : last - first + 1;
         try {
             m_files.put(kImageFile, std::nullopt, chunk.first(done));
@@ -86,7 +88,7 @@ PlatformFailure Unpacker::imageFailure(const PlatformFailure& failure, const QSt
     if (m_onImageFailure == ImageFailure::SayOnlyWhy || work.isEmpty())
         return failure;
     const auto row = sizeChoiceForBytes(static_cast<qint64>(m_state.imageSize()));
-    const QString size = row ? QString(romSizeFor(*row)->word) : sizeWords(u"|");
+    const QString size = row ? fromEngine(romSizeFor(*row)->word) : sizeWords(u"|");
     return PlatformFailure(
         QStringLiteral("The image %1 could not be written: %2\nThe work file %3 holds every "
                        "block. Once the image's folder is back, or with another --output, "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Form1.h"
 
+#include "about/EngineText.h"
 #include "about/VersionText.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
@@ -82,7 +83,7 @@ void Form1::fillSizeList()
     // One text line per entry, so both entries fit the box without scrolling.
     const QSize entrySize(0, List1->fontMetrics().height());
     for (int row = 0; row < int(kRomSizes.size()); ++row) {
-        auto* item = new QListWidgetItem(kRomSizes[row].label, List1);
+        auto* item = new QListWidgetItem(fromEngine(kRomSizes[row].label), List1);
         item->setData(Qt::UserRole, row);
         item->setSizeHint(entrySize);
     }

@@ -66,7 +66,7 @@ void RememberedChoices::dumpEnded(const DumpResult& result)
         return;
     m_settings->setValue(kPort, portWord(m_choices->portChoice()));
     if (const auto size = romSizeFor(m_choices->sizeChoice()))
-        m_settings->setValue(kSize, QString(size->word));
+        m_settings->setValue(kSize, fromEngine(size->word));
     m_settings->setValue(kFolder, QFileInfo(result.image).absolutePath());
     // Written now: the program ends once the success box is closed.
     m_settings->sync();

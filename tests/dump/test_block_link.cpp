@@ -18,6 +18,7 @@ struct Exchange
 {
     DumpHarness harness;
     std::vector<BlockOutcome> outcomes;
+    std::optional<DumpSession> session;
     bool connected = false;
 
     bool start(SimulatorOptions options, const QByteArray& image = kImage)
@@ -35,12 +36,23 @@ struct Exchange
         return true;
     }
 
+    // The transfer of the image alone, begun with the first exchange.
+    BlockOutcome exchangeOnce(BlockLink& link)
+    {
+        if (!session)
+            session.emplace(std::int64_t(harness.state.imageSize()), harness.settings,
+                            BlockLink::Clock::now());
+        const BlockOutcome outcome = link.exchange(*session);
+        connected = session->progress().connected;
+        return outcome;
+    }
+
     // Runs exchanges until the last block or a failure.
     BlockOutcome runToEnd(int limit = 50)
     {
         BlockLink link(harness.port, harness.files, harness.state, harness.pump, harness.settings);
         for (int i = 0; i < limit; ++i) {
-            outcomes.push_back(link.exchange(connected));
+            outcomes.push_back(exchangeOnce(link));
             if (outcomes.back() == BlockOutcome::AcceptedLast ||
                 outcomes.back() == BlockOutcome::Failed)
                 break;
@@ -169,11 +181,11 @@ private Q_SLOTS:
         QVERIFY(exchange.start(options));
         BlockLink link(exchange.harness.port, exchange.harness.files, exchange.harness.state,
                        exchange.harness.pump, exchange.harness.settings);
-        QCOMPARE(link.exchange(exchange.connected), BlockOutcome::Rejected);
+        QCOMPARE(exchange.exchangeOnce(link), BlockOutcome::Rejected);
         QVERIFY(exchange.connected);
         QCOMPARE(exchange.harness.state.position(), 0.0f);
         QCOMPARE(exchange.harness.files.length(1), 0);
-        QCOMPARE(link.exchange(exchange.connected), BlockOutcome::AcceptedMore);
+        QCOMPARE(exchange.exchangeOnce(link), BlockOutcome::AcceptedMore);
         QCOMPARE(exchange.harness.state.position(), 7.0f);
     }
 

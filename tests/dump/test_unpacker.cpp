@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
-#include "dump/SevenBit.h"
 #include "dump/Unpacker.h"
+#include "engine/SevenBit.h"
 #include "platform/BinaryFiles.h"
 #include "platform/PlatformFailure.h"
 #include "platform/ProgramResources.h"
@@ -83,7 +83,7 @@ private Q_SLOTS:
         run.unpacker.complete(run.work);
 
         QByteArray expected(size, Qt::Uninitialized);
-        QVERIFY(!SevenBit::unpack(work, 1, size, expected.data()));
+        QVERIFY(!SevenBit::unpack(work.toStdString(), 1, size, expected.data()));
         QCOMPARE(TestFiles::read(run.target), expected);
         QCOMPARE(run.folder(), QStringList{QStringLiteral("ti92.rom")});
         QVERIFY(!run.files.isOpen(1) && !run.files.isOpen(2));

@@ -23,10 +23,11 @@ private Q_SLOTS:
             QCOMPARE(sizeChoiceForWord(rom.word), SizeChoice(row));
             QCOMPARE(imageSizeFor(SizeChoice(row)), rom.bytes);
             // The label names the size, so the list and the image cannot disagree.
-            QCOMPARE(QString(rom.label),
-                     QStringLiteral("%1 : %2").arg(rom.versions, megabytesText(rom.bytes)));
-            labels.insert(rom.label);
-            words.insert(rom.word);
+            QCOMPARE(
+                fromEngine(rom.label),
+                QStringLiteral("%1 : %2").arg(fromEngine(rom.versions), megabytesText(rom.bytes)));
+            labels.insert(fromEngine(rom.label));
+            words.insert(fromEngine(rom.word));
             sizes.insert(rom.bytes);
         }
         QCOMPARE(labels.size(), qsizetype(kRomSizes.size()));

@@ -34,8 +34,8 @@ struct OptionSet
 {
     QCommandLineOption size{QStringLiteral("size"),
                             QStringLiteral("Test image of the ROM size %1 (default %2).")
-                                .arg(sizeWordsExplained(), kRomSizes.front().word),
-                            sizeWords(u"|"), kRomSizes.front().word};
+                                .arg(sizeWordsExplained(), fromEngine(kRomSizes.front().word)),
+                            sizeWords(u"|"), fromEngine(kRomSizes.front().word)};
     QCommandLineOption image{QStringLiteral("image"),
                              QStringLiteral("Serve the bytes of this file."),
                              QStringLiteral("file")};

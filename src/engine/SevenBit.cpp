@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dump/SevenBit.h"
+#include "engine/SevenBit.h"
 
 namespace SevenBit {
 
-Step stepFor(qint64 p)
+Step stepFor(std::int64_t p)
 {
     Step step;
     step.g = (p - 1) / 7;
@@ -12,7 +12,7 @@ Step stepFor(qint64 p)
     return step;
 }
 
-qint64 workBytesNeeded(qint64 imageSize)
+std::int64_t workBytesNeeded(std::int64_t imageSize)
 {
     return imageSize < 1 ? 0 : stepFor(imageSize).m + 1;
 }
@@ -26,11 +26,12 @@ std::optional<unsigned char> imageByte(unsigned char c1, unsigned char c2, int r
     return static_cast<unsigned char>(((d1 << r) & 0xFFu) + (d2 >> (7 - r)));
 }
 
-std::optional<qint64> unpack(QByteArrayView work, qint64 first, qint64 last, char* out)
+std::optional<std::int64_t> unpack(std::string_view work, std::int64_t first, std::int64_t last,
+                                   char* out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(work.data());
     Step step = stepFor(first);
-    for (qint64 p = first; p <= last; ++p) {
+    for (std::int64_t p = first; p <= last; ++p) {
         const auto byte = imageByte(bytes[step.m - 1], bytes[step.m], step.r);
         if (!byte)
             return p;

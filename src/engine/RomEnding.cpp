@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dump/RomEnding.h"
+#include "engine/RomEnding.h"
 
-#include "dump/BlockProtocol.h"
-#include "dump/SevenBit.h"
+#include "engine/BlockProtocol.h"
+#include "engine/SevenBit.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@ const RomSize& rom(SizeChoice size)
     return kRomSizes[static_cast<std::size_t>(size)];
 }
 
-QString romText(SizeChoice size)
+std::string romText(SizeChoice size)
 {
-    return QStringLiteral("%1 (%2)").arg(megabytesText(rom(size).bytes), rom(size).versions);
+    return megabytes(rom(size).bytes) + " (" + std::string(rom(size).versions) + ")";
 }
 
 // The sizes from the smallest up, whatever the order of the list; asked at every block.
@@ -44,7 +44,7 @@ std::optional<SizeChoice> biggerThan(SizeChoice size)
 }
 
 // The size whose ROM ends after exactly this many blocks.
-std::optional<SizeChoice> endingAfter(qint64 accepted)
+std::optional<SizeChoice> endingAfter(std::int64_t accepted)
 {
     for (const SizeChoice size : sizesAscending()) {
         if (blocksOf(size) == accepted)
@@ -53,23 +53,25 @@ std::optional<SizeChoice> endingAfter(qint64 accepted)
     return std::nullopt;
 }
 
-QString biggerNote(SizeChoice chosen, SizeChoice found)
+std::string biggerNote(SizeChoice chosen, SizeChoice found)
 {
-    return QStringLiteral("The calculator sends more than %1: its ROM is %2, so the image is %3, "
-                          "not the %1 chosen.")
-        .arg(megabytesText(rom(chosen).bytes), romText(found), megabytesText(rom(found).bytes));
+    const std::string chosenSize = megabytes(rom(chosen).bytes);
+    return "The calculator sends more than " + chosenSize + ": its ROM is " + romText(found) +
+           ", so the image is " + megabytes(rom(found).bytes) + ", not the " + chosenSize +
+           " chosen.";
 }
 
-QString smallerNote(SizeChoice chosen, SizeChoice found)
+std::string smallerNote(SizeChoice chosen, SizeChoice found)
 {
-    return QStringLiteral("The calculator stopped after %1: its ROM is %2, so the image is %1, "
-                          "not the %3 chosen.")
-        .arg(megabytesText(rom(found).bytes), romText(found), megabytesText(rom(chosen).bytes));
+    const std::string foundSize = megabytes(rom(found).bytes);
+    return "The calculator stopped after " + foundSize + ": its ROM is " + romText(found) +
+           ", so the image is " + foundSize + ", not the " + megabytes(rom(chosen).bytes) +
+           " chosen.";
 }
 
 } // namespace
 
-qint64 blocksOf(SizeChoice size)
+std::int64_t blocksOf(SizeChoice size)
 {
     return BlockProtocol::blocksFor(rom(size).bytes);
 }
@@ -79,7 +81,7 @@ RomEnding::RomEnding(SizeChoice chosen, const DumpTimings& timings)
 {
 }
 
-qint64 RomEnding::imageSize() const
+std::int64_t RomEnding::imageSize() const
 {
     return rom(m_size).bytes;
 }
@@ -89,7 +91,7 @@ bool RomEnding::mayGrow() const
     return biggerThan(m_size).has_value();
 }
 
-std::optional<RomEnding::Duration> RomEnding::silenceEnding(qint64 accepted,
+std::optional<RomEnding::Duration> RomEnding::silenceEnding(std::int64_t accepted,
                                                             Duration longestReplyToBlock) const
 {
     if (accepted == blocksOf(m_size)) {
@@ -105,13 +107,16 @@ std::optional<RomEnding::Duration> RomEnding::silenceEnding(qint64 accepted,
     return std::nullopt;
 }
 
-void RomEnding::silentAfter(qint64 accepted)
+bool RomEnding::silentAfter(std::int64_t accepted)
 {
-    if (const auto ending = endingAfter(accepted))
-        m_size = *ending;
+    const auto ending = endingAfter(accepted);
+    if (!ending || *ending == m_size)
+        return false;
+    m_size = *ending;
+    return true;
 }
 
-bool RomEnding::headerAfter(qint64 accepted)
+bool RomEnding::headerAfter(std::int64_t accepted)
 {
     if (accepted != blocksOf(m_size))
         return false;
@@ -121,7 +126,7 @@ bool RomEnding::headerAfter(qint64 accepted)
     return bigger.has_value();
 }
 
-QString RomEnding::note() const
+std::string RomEnding::note() const
 {
     if (m_size == m_chosen)
         return {};
@@ -129,7 +134,7 @@ QString RomEnding::note() const
                                                    : smallerNote(m_chosen, m_size);
 }
 
-std::variant<WorkFileRom, QString> romInWorkFile(qint64 workBytes, SizeChoice given)
+std::variant<WorkFileRom, std::string> romInWorkFile(std::int64_t workBytes, SizeChoice given)
 {
     // The largest size whose image the work file can make; the last bytes of a last block
     // are never read, so they may be missing.
@@ -141,26 +146,24 @@ std::variant<WorkFileRom, QString> romInWorkFile(qint64 workBytes, SizeChoice gi
     // Too short for any size: the unpacking says how short for the size given.
     if (!held)
         return WorkFileRom{given, {}};
-    const qint64 blocksHeld = workBytes / BlockProtocol::kPayloadLength;
+    const std::int64_t blocksHeld = workBytes / BlockProtocol::kPayloadLength;
     const auto bigger = biggerThan(*held);
     if (blocksHeld > blocksOf(*held) && bigger) {
         // More blocks than this ROM has, fewer than the next one's: a bigger ROM whose
         // dump was stopped.
         if (rom(*held).bytes < rom(given).bytes)
             return WorkFileRom{given, {}};
-        return QStringLiteral("The work file holds %1 blocks: more than a %2 ROM has (%3) and "
-                              "fewer than a %4 ROM needs (%5). It is the interrupted dump of a "
-                              "bigger ROM; no image was written. Dump the calculator again.")
-            .arg(blocksHeld)
-            .arg(megabytesText(rom(*held).bytes))
-            .arg(blocksOf(*held))
-            .arg(megabytesText(rom(*bigger).bytes))
-            .arg(blocksOf(*bigger));
+        return "The work file holds " + std::to_string(blocksHeld) + " blocks: more than a " +
+               megabytes(rom(*held).bytes) + " ROM has (" + std::to_string(blocksOf(*held)) +
+               ") and fewer than a " + megabytes(rom(*bigger).bytes) + " ROM needs (" +
+               std::to_string(blocksOf(*bigger)) +
+               "). It is the interrupted dump of a bigger ROM; no image was written. Dump the "
+               "calculator again.";
     }
     if (*held == given)
         return WorkFileRom{given, {}};
-    return WorkFileRom{*held, QStringLiteral("The work file holds the blocks of a %1 ROM (%2), "
-                                             "not of %3: the image is %1.")
-                                  .arg(megabytesText(rom(*held).bytes), rom(*held).versions,
-                                       megabytesText(rom(given).bytes))};
+    const std::string heldSize = megabytes(rom(*held).bytes);
+    return WorkFileRom{*held, "The work file holds the blocks of a " + heldSize + " ROM (" +
+                                  std::string(rom(*held).versions) + "), not of " +
+                                  megabytes(rom(given).bytes) + ": the image is " + heldSize + "."};
 }

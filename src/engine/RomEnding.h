@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dump/DumpTimings.h"
-#include "files/RomSizes.h"
-
-#include <QString>
+#include "engine/DumpTimings.h"
+#include "engine/RomSizes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 // Which ROM the calculator sends, told by how it ends: after its last block it sends
@@ -22,7 +22,7 @@ public:
 
     // The ROM the accepted blocks make: the one chosen until the calculator showed another.
     SizeChoice size() const { return m_size; }
-    qint64 imageSize() const;
+    std::int64_t imageSize() const;
     // Whether a ROM bigger than size() could still follow its last block.
     bool mayGrow() const;
 
@@ -30,15 +30,17 @@ public:
     // the calculator's end, or nothing where silence is no ending. After the last block
     // of size() the look lasts a few times the longest the calculator took from a reply
     // to its next whole block (longestReplyToBlock), and at least endLookAtLeast.
-    std::optional<Duration> silenceEnding(qint64 accepted, Duration longestReplyToBlock) const;
+    std::optional<Duration> silenceEnding(std::int64_t accepted,
+                                          Duration longestReplyToBlock) const;
     // The calculator stayed silent that long after `accepted` blocks: its ROM ends there.
-    void silentAfter(qint64 accepted);
+    // True when that is another ROM than size(), which then names it.
+    bool silentAfter(std::int64_t accepted);
     // A header came after `accepted` blocks; true when it shows a bigger ROM than size(),
     // which then names the next bigger one.
-    bool headerAfter(qint64 accepted);
+    bool headerAfter(std::int64_t accepted);
 
     // Why the image is not the size chosen; empty while it is.
-    QString note() const;
+    std::string note() const;
 
 private:
     SizeChoice m_chosen;
@@ -47,7 +49,7 @@ private:
 };
 
 // The blocks a ROM of a size takes.
-qint64 blocksOf(SizeChoice size);
+std::int64_t blocksOf(SizeChoice size);
 
 // What a work file of workBytes holds, for unpacking it without a transfer: the size
 // whose blocks it holds, with a note when that is not the size given, or the reason no
@@ -56,6 +58,6 @@ qint64 blocksOf(SizeChoice size);
 struct WorkFileRom
 {
     SizeChoice size = SizeChoice::None;
-    QString note;
+    std::string note;
 };
-std::variant<WorkFileRom, QString> romInWorkFile(qint64 workBytes, SizeChoice given);
+std::variant<WorkFileRom, std::string> romInWorkFile(std::int64_t workBytes, SizeChoice given);

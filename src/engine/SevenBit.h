@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArrayView>
-
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 // The calculator sends 7 data bits per byte under a set bit 7. Image byte p comes
 // from work-file bytes m and m+1 (positions from 1): block g+1 holds image bytes
@@ -12,16 +12,16 @@ namespace SevenBit {
 
 struct Step
 {
-    qint64 g = 0; // block index, from 0
-    int r = 1;    // 1..7
-    qint64 m = 1; // work-file position of the first byte read
+    std::int64_t g = 0; // block index, from 0
+    int r = 1;          // 1..7
+    std::int64_t m = 1; // work-file position of the first byte read
 };
 
-Step stepFor(qint64 p);
+Step stepFor(std::int64_t p);
 
 // The work-file bytes an image of imageSize bytes reads: up to position m+1 of its
 // last step.
-qint64 workBytesNeeded(qint64 imageSize);
+std::int64_t workBytesNeeded(std::int64_t imageSize);
 
 // One image byte from two work-file bytes, or nothing when either lacks bit 7.
 std::optional<unsigned char> imageByte(unsigned char c1, unsigned char c2, int r);
@@ -30,6 +30,7 @@ std::optional<unsigned char> imageByte(unsigned char c1, unsigned char c2, int r
 // last-first+1 bytes; work holds the work file from position 1 and at least
 // workBytesNeeded(last) bytes. Returns the first position whose bytes lack bit 7,
 // after writing the bytes before it, or nothing when all were unpacked.
-std::optional<qint64> unpack(QByteArrayView work, qint64 first, qint64 last, char* out);
+std::optional<std::int64_t> unpack(std::string_view work, std::int64_t first, std::int64_t last,
+                                   char* out);
 
 } // namespace SevenBit

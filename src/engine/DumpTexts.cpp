@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/DumpTexts.h"
+
+#include <cstdio>
+
+namespace DumpTexts {
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::string noBlock(double seconds)
+{
+    return "No block arrived from the calculator for " + secondsText(seconds) +
+           " seconds. Check the link cable, then start again.";
+}
+
+std::string rejectedTooOften(int times)
+{
+    return "The calculator rejected the same block " + std::to_string(times) +
+           " times in a row. Check the link cable, then start again.";
+}
+
+} // namespace DumpTexts
