@@ -15,6 +15,7 @@ import filecmp
 import glob
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -26,9 +27,9 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 import report
-from result_format import FORMAT, blocks_for, megabytes
+from result_format import ENGINE_BUILDS, FORMAT, blocks_for, megabytes
 
-ALL_PARTS = "dumps lines waiting unpack pure launcher"
+ALL_PARTS = "dumps lines waiting unpack pure launcher engine"
 RECEIVERS = ("baseline", "cli", "gui")
 # How the simulated calculator writes, with an instant line (bench/report.py names them).
 PATTERN_ARGS = {
@@ -78,6 +79,7 @@ class Settings:
     paced_rounds: int
     patterns: list
     lines: list
+    web_build: Path
     result: Path
 
 
@@ -111,6 +113,7 @@ def settings_from_environment(build, started):
         paced_rounds=number("BENCH_PACED_ROUNDS", "3", int),
         patterns=names("BENCH_PATTERNS", " ".join(PATTERN_ARGS), PATTERN_ARGS, "pattern"),
         lines=names("BENCH_LINES", " ".join(LINE_ARGS), LINE_ARGS, "line"),
+        web_build=Path(os.environ.get("BENCH_WEB_BUILD") or "build-web"),
         result=Path(os.environ.get("BENCH_RESULT") or default_result))
 
 
@@ -130,6 +133,8 @@ class Programs:
         self.sizes = bench / "bench_sizes"
         # Built only when Google Benchmark is found.
         self.pure = bench / "bench_pure"
+        # Made by another change; measured when it is there.
+        self.engine = bench / "bench_engine"
 
     def check(self):
         required = [self.sim, self.cli, self.gui, self.baseline, self.silent, self.sleep_loop,
@@ -511,13 +516,43 @@ class Collector:
         cost = next(float(line.split()[1]) for line in lines if line.startswith("update_us"))
         self.record(measure="launcher_update", cpu_us=cost)
 
+    def engine_commands(self):
+        """bench_engine's builds that are there to run; a missing one is not measured."""
+        commands = {}
+        if self.programs.engine.exists():
+            commands["native"] = [self.programs.engine]
+        script = self.settings.web_build / "bench_engine.js"
+        if script.exists():
+            if shutil.which("node"):
+                commands["wasm"] = ["node", script]
+            else:
+                note(f"{script} is there but node is not; the WebAssembly build is not run")
+        return commands
+
+    def engine(self):
+        """Bytes fed to the dump engine per second, natively and as WebAssembly; each build
+        prints one JSON line {"name": "engine", "bytes": N, "seconds": S}."""
+        for build, command in self.engine_commands().items():
+            lines = output_of(command).splitlines()
+            try:
+                fed = json.loads(lines[-1])
+                ok = fed["name"] == "engine" and fed["bytes"] > 0 and fed["seconds"] > 0
+            except (IndexError, ValueError, KeyError, TypeError):
+                ok = False
+            if not ok:
+                raise BenchError(f"{command[-1]} did not print its JSON line: {lines}")
+            rate = round(fed["bytes"] / fed["seconds"], 1)
+            self.record(measure="engine", build=build, bytes=fed["bytes"],
+                        seconds=fed["seconds"], bytes_per_s=rate)
+            note(f"engine, {ENGINE_BUILDS[build]}: {rate} bytes/s")
+
     def run(self):
         parts = self.settings.parts
         if "dumps" in parts or "unpack" in parts:
             self.prepare_images()
         measurements = {"dumps": self.dumps, "lines": self.line_rate, "waiting": self.waiting,
                         "unpack": self.unpacking, "pure": self.pure_functions,
-                        "launcher": self.launcher}
+                        "launcher": self.launcher, "engine": self.engine}
         for part, measure in measurements.items():
             if part in parts:
                 measure()
@@ -597,7 +632,7 @@ def collect(build):
                      "paced_seconds": settings.paced_seconds,
                      "paced_rounds": settings.paced_rounds,
                      "warm_up_seconds": WARM_UP_SECONDS, "patterns": settings.patterns,
-                     "lines": settings.lines},
+                     "lines": settings.lines, "web_build": str(settings.web_build)},
         "sizes": sizes,
         "samples": collector.samples,
     }

@@ -13,7 +13,7 @@ import sys
 from collections import defaultdict
 from datetime import datetime
 
-from result_format import FORMAT, blocks_for, megabytes, sizes_of
+from result_format import ENGINE_BUILDS, FORMAT, MEGABYTE, blocks_for, megabytes, sizes_of
 
 RECEIVERS = {"baseline": "baseline (C, poll)", "cli": "brevin-cli", "gui": "windows (offscreen)"}
 PATTERNS = {
@@ -265,6 +265,24 @@ def launcher_table(result):
     return lines + ["", difference]
 
 
+def engine_table(result):
+    """bench_engine's builds; shown when the part ran, a build it did not find "not built"."""
+    if "engine" not in result["settings"]["parts"]:
+        return []
+    fed = {s["build"]: s for s in result["samples"] if s["measure"] == "engine"}
+    lines = ["", "Engine: bytes fed per second", "",
+             "| Build | Bytes | Seconds | Bytes per second |", "|---|---|---|---|"]
+    for build, name in ENGINE_BUILDS.items():
+        if build not in fed:
+            lines.append(row(name, "not built", "", ""))
+            continue
+        sample = fed[build]
+        rate = sample["bytes_per_s"]
+        lines.append(row(name, str(sample["bytes"]), f"{sample['seconds']:.4g}",
+                         f"{rate:.0f} ({rate / MEGABYTE:.1f} MB/s)"))
+    return lines
+
+
 def report(result):
     main = dump_rows(result) + line_cpu_rows(result) + other_rows(result)
     lines = header(result)
@@ -272,6 +290,7 @@ def report(result):
         lines += ["| Measurement | Receiver | Result | Goal | Met |", "|---|---|---|---|---|"]
         lines += main
     lines += line_rate_table(result) + pure_table(result) + launcher_table(result)
+    lines += engine_table(result)
     return "\n".join(lines) + "\n"
 
 

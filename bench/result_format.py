@@ -5,6 +5,8 @@ FORMAT = "brevin-bench 1"
 MEGABYTE = 1 << 20
 # Each block carries 7 bytes of the image.
 BLOCK_PAYLOAD = 7
+# The two builds of bench_engine, and how the tables name them.
+ENGINE_BUILDS = {"native": "native (bench_engine)", "wasm": "WebAssembly (node bench_engine.js)"}
 # Result files from before the sizes were recorded measured these two.
 UNRECORDED_SIZES = [{"word": "1", "bytes": 1048576}, {"word": "2", "bytes": 2097152}]
 
