@@ -238,6 +238,8 @@ def private_session_bus(directory):
             if address_file.stat().st_size:
                 break
             time.sleep(0.1)
+        else:
+            raise BenchError("dbus-daemon did not say its address")
         address = address_file.read_text(encoding="utf-8").splitlines()[0]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={directory}/no-system-bus"
