@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Prints the markdown tables of a result file that bench/run.sh wrote.
+"""Prints the markdown tables of a result file that bench/collect.py wrote.
 
 Usage: python3 bench/report.py RESULT.json
 
@@ -12,6 +12,8 @@ import json
 import sys
 from collections import defaultdict
 from datetime import datetime
+
+from result_format import ENGINE_BUILDS, FORMAT, MEGABYTE, blocks_for, megabytes, sizes_of
 
 RECEIVERS = {"baseline": "baseline (C, poll)", "cli": "brevin-cli", "gui": "windows (offscreen)"}
 PATTERNS = {
@@ -46,10 +48,6 @@ adds over the baseline on the same line, and the whole dump at that pace (extrap
 from the samples) against pure line time: 14 bytes a block at 960 bytes/s, {PURE_LINE_MS:.2f} ms.
 The simulator counts the checksum from the moment it reads it, so its cycle is 13 bytes
 ({13000 / 960:.2f} ms) when nothing else holds the bytes back."""
-
-
-def blocks_for(megabytes):
-    return (megabytes * 1048576 + 6) // 7
 
 
 def median(values):
@@ -97,7 +95,9 @@ def header(result):
 def dump_rows(result):
     dumps = by(result["samples"], "dump", "who", "size", "pattern")
     limit = result["settings"]["dump_limit_seconds"]
-    keys = [(1, pattern) for pattern in result["settings"]["patterns"]] + [(2, "joined")]
+    sizes = [megabytes(size) for size in sizes_of(result)]
+    keys = [(min(sizes), pattern) for pattern in result["settings"]["patterns"]]
+    keys.append((max(sizes), "joined"))
     rows = []
     for size, pattern in keys:
         base = {s["run"]: s["wall_us"] for s in dumps.get(("baseline", size, pattern), [])}
@@ -200,6 +200,7 @@ def other_rows(result):
 
 def line_rate_table(result):
     lines = by(result["samples"], "line", "who", "line")
+    sizes = [megabytes(size) for size in sizes_of(result)]
     rows = []
     for line in result["settings"]["lines"]:
         base = lines.get(("baseline", line))
@@ -211,14 +212,14 @@ def line_rate_table(result):
                 continue
             rate = median(s["blocks_per_s"] for s in samples)
             if rate <= 0:
-                rows.append(row(LINES[line], name, f"{rate:.1f}", *[""] * 7))
+                rows.append(row(LINES[line], name, f"{rate:.1f}", *[""] * (5 + len(sizes))))
                 continue
             ms = 1000 / rate
             compared = who != "baseline" and base_ms is not None
             over = f"{ms - base_ms:+.2f} ms ({ms / base_ms:.2f} ×)" if compared else ""
             goal = judged(ms / base_ms if compared else 0, RATIO_GOAL,
                           f"≤ {RATIO_GOAL} × baseline", compared)
-            whole = [f"{blocks_for(size) * ms / 60000:.1f} min" for size in (1, 2)]
+            whole = [f"{blocks_for(size) * ms / 60000:.1f} min" for size in sizes]
             rows.append(row(LINES[line], name, f"{rate:.1f}", f"{ms:.2f}", over, *whole,
                             f"{ms / PURE_LINE_MS:.2f}", *goal))
     if not rows:
@@ -226,9 +227,9 @@ def line_rate_table(result):
     return ["",
             *LINE_RATE_NOTE.splitlines(),
             "",
-            "| Line | Receiver | Blocks/s | ms per block | Over baseline per block "
-            "| Whole 1 MB dump | Whole 2 MB dump | × pure line time | Goal | Met |",
-            "|---|---|---|---|---|---|---|---|---|---|"] + rows
+            row("Line", "Receiver", "Blocks/s", "ms per block", "Over baseline per block",
+                *[f"Whole {size} MB dump" for size in sizes], "× pure line time", "Goal", "Met"),
+            "|---" * (8 + len(sizes)) + "|"] + rows
 
 
 def pure_table(result):
@@ -264,6 +265,24 @@ def launcher_table(result):
     return lines + ["", difference]
 
 
+def engine_table(result):
+    """bench_engine's builds; shown when the part ran, a build it did not find "not built"."""
+    if "engine" not in result["settings"]["parts"]:
+        return []
+    fed = {s["build"]: s for s in result["samples"] if s["measure"] == "engine"}
+    lines = ["", "Engine: bytes fed per second", "",
+             "| Build | Bytes | Seconds | Bytes per second |", "|---|---|---|---|"]
+    for build, name in ENGINE_BUILDS.items():
+        if build not in fed:
+            lines.append(row(name, "not built", "", ""))
+            continue
+        sample = fed[build]
+        rate = sample["bytes_per_s"]
+        lines.append(row(name, str(sample["bytes"]), f"{sample['seconds']:.4g}",
+                         f"{rate:.0f} ({rate / MEGABYTE:.1f} MB/s)"))
+    return lines
+
+
 def report(result):
     main = dump_rows(result) + line_cpu_rows(result) + other_rows(result)
     lines = header(result)
@@ -271,6 +290,7 @@ def report(result):
         lines += ["| Measurement | Receiver | Result | Goal | Met |", "|---|---|---|---|---|"]
         lines += main
     lines += line_rate_table(result) + pure_table(result) + launcher_table(result)
+    lines += engine_table(result)
     return "\n".join(lines) + "\n"
 
 
@@ -282,7 +302,7 @@ def main():
             result = json.load(file)
     except (OSError, ValueError) as error:
         sys.exit(f"bench/report.py: cannot read the result file {sys.argv[1]}: {error}")
-    if result.get("format") != "brevin-bench 1":
+    if result.get("format") != FORMAT:
         sys.exit(f"bench/report.py: {sys.argv[1]} is not a brevin benchmark result")
     sys.stdout.write(report(result))
 
