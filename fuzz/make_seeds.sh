@@ -9,7 +9,8 @@ ff8='\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF'
 
 seed() { printf "$2" >"$1"; }
 
-rm -f block_stream/* unpacker/*
+mkdir -p session
+rm -f block_stream/* session/* unpacker/*
 cd block_stream
 seed clean_block_accepted "\x00BegT${payload}O"
 seed junk_then_partial_header '\x00\x01\xFFxBBe'
@@ -21,6 +22,16 @@ seed payload_with_7f "\x00BegT\x80\x80\x7F\x80\x80\x80\x80\x80O"
 seed no_reply "\x00BegT${payload}"
 seed replies_apart "\x05BegT${payload}BegT${ff8}NO"
 seed two_blocks "\x00BegT${payload}OBegT${ff8}O"
+cd ..
+
+# An image of 20 bytes (three blocks); each piece announced by its control byte.
+cd session
+seed three_blocks_joined "\x13\x0cBegT${payload}\x01O\x0cBegT${ff8}\x01O\x0cBegT${payload}\x01O"
+seed bytes_apart_with_time "\x13\x14BegT\x18${payload}\x21O\x04BegT"
+seed junk_reject_resend "\x13\x05xyBeB\x0cBegT${ff8}\x01N\x0cBegT${ff8}\x01O"
+seed no_reply_times_out "\x13\x0cBegT${payload}\xf0"
+seed wrong_reply "\x13\x0cBegT${payload}\x01o"
+seed silence_after_a_block "\x13\x0cBegT${payload}\x01O\xf0\xf0"
 cd ..
 
 cd unpacker

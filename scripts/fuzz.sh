@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build_dir=${BREVIN_FUZZ_BUILD:-build-fuzz}
-targets=(fuzz_block_stream fuzz_unpacker)
+targets=(fuzz_block_stream fuzz_session fuzz_unpacker)
 
 scripts/setup.sh clang-14 libclang-rt-14-dev
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
