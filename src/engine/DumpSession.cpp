@@ -97,11 +97,12 @@ std::optional<DumpSession::Clock::time_point> DumpSession::deadline() const
 
 std::optional<DumpAction> DumpSession::nextAction()
 {
-    if (m_actions.empty())
+    if (m_actionsTaken == m_actions.size()) {
+        m_actions.clear();
+        m_actionsTaken = 0;
         return std::nullopt;
-    DumpAction action = std::move(m_actions.front());
-    m_actions.pop_front();
-    return action;
+    }
+    return std::move(m_actions[m_actionsTaken++]);
 }
 
 void DumpSession::awaitBlock(Clock::time_point now)

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a dump shows while blocks come in.
 struct DumpProgress
@@ -94,8 +94,9 @@ private:
     DumpProgress m_progress;
     Phase m_phase = Phase::AwaitingBlock;
     BlockProtocol::BlockAssembler m_block;
-    std::string m_payload; // of the block answered
-    std::deque<DumpAction> m_actions;
+    std::string m_payload;             // of the block answered
+    std::vector<DumpAction> m_actions; // kept, not freed: a block costs no allocation
+    std::size_t m_actionsTaken = 0;
     std::int64_t m_accepted = 0;
     int m_rejectsInARow = 0;
     Clock::time_point m_waitStarted;
