@@ -44,8 +44,8 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
     OpenedWorkFile workFile{workFileNameFor(target), {}};
     try {
         const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
-            const int answer =
-                replace ? int(Answer::Yes)
+            const Answer answer =
+                replace ? Answer::Yes
                         : session.prompts.messageBox(
                               // Under the question, which names the target: the work file.
                               SystemText::replaceQuestion(target) + QLatin1Char('\n') +
@@ -57,7 +57,7 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
             // Kept as it is until blocks flow: a mistyped port or an early Ctrl-C must
             // not cost a complete work file.
             workFile.replaceAtFirstBlock = true;
-            return int(Answer::No);
+            return Answer::No;
         });
         if (start == WorkFileStart::Cancelled)
             workFile.outcome = CliOutcome::failure(

@@ -77,7 +77,7 @@ TargetSelection::Pass TargetSelection::runPass()
     return Pass::Opened;
 }
 
-int TargetSelection::askReplace(const QString& target)
+Answer TargetSelection::askReplace(const QString& target)
 {
     QString details = replaceDetails(m_workFileName);
     if (const auto note = imageReplacedNote(target))

@@ -42,7 +42,7 @@ public:
 private:
     enum class Pass { Again, Done, Opened };
     Pass runPass();
-    int askReplace(const QString& target);
+    Answer askReplace(const QString& target);
     void showFailureNotice(const QString& description);
 
     Prompts& m_prompts;

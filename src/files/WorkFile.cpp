@@ -14,13 +14,13 @@ void openWorkFile(BinaryFiles& files, const QString& name)
 }
 
 WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
-                            const std::function<int()>& askReplace)
+                            const std::function<Answer()>& askReplace)
 {
     if (!FileSystem::lookUp(name).isEmpty()) {
         // Asked about, let alone deleted, it would be lost to the dump that holds it.
         if (FileSystem::isLocked(name))
             throw PlatformFailure(BinaryFiles::inUseText(name));
-        const int answer = askReplace();
+        const Answer answer = askReplace();
         if (answer == Answer::Cancel)
             return WorkFileStart::Cancelled;
         if (answer != Answer::Yes) {

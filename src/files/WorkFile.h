@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Prompts.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,4 +27,4 @@ enum class WorkFileStart {
 // end's own. Raises PlatformFailure when another dump holds it, or when the look-up,
 // the deletion or the opening fails.
 WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
-                            const std::function<int()>& askReplace);
+                            const std::function<Answer()>& askReplace);

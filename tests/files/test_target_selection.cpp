@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -35,6 +36,9 @@ struct Selection
     TextField text1;
     TargetSelection selection{prompts, files, text1};
 };
+
+// The answer to the replace question; nothing where none is asked.
+using ScriptedAnswer = std::optional<Answer>;
 
 } // namespace
 
@@ -107,20 +111,21 @@ private Q_SLOTS:
     void choosing_data()
     {
         QTest::addColumn<bool>("workExists");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QByteArray>("workAfter");
-        QTest::newRow("no work file: created empty") << false << 0 << false << QByteArray();
+        QTest::newRow("no work file: created empty")
+            << false << ScriptedAnswer() << false << QByteArray();
         QTest::newRow("existing, Yes: deleted and empty")
-            << true << int(Answer::Yes) << true << QByteArray();
+            << true << ScriptedAnswer(Answer::Yes) << true << QByteArray();
         QTest::newRow("existing, No: opened with its contents")
-            << true << int(Answer::No) << true << QByteArray("earlier payloads");
+            << true << ScriptedAnswer(Answer::No) << true << QByteArray("earlier payloads");
     }
 
     void choosing()
     {
         QFETCH(bool, workExists);
-        QFETCH(int, answer);
+        QFETCH(ScriptedAnswer, answer);
         QFETCH(bool, asked);
         QFETCH(QByteArray, workAfter);
 
@@ -134,7 +139,7 @@ private Q_SLOTS:
         auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(target);
         if (answer)
-            prompts.setNextAnswer(answer);
+            prompts.setNextAnswer(*answer);
         selection.Text1_Click();
 
         QCOMPARE(prompts.dialogs().size(), 1);
@@ -221,20 +226,22 @@ private Q_SLOTS:
     void unusedWorkFilesGoAtTheEnd_data()
     {
         QTest::addColumn<bool>("existedBefore");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("made, never written") << false << 0 << QByteArray() << true;
+        QTest::newRow("made, never written") << false << ScriptedAnswer() << QByteArray() << true;
         QTest::newRow("made again after Yes, never written")
-            << true << int(Answer::Yes) << QByteArray() << true;
-        QTest::newRow("made, a block written") << false << 0 << QByteArray("12345678") << false;
-        QTest::newRow("kept after No") << true << int(Answer::No) << QByteArray() << false;
+            << true << ScriptedAnswer(Answer::Yes) << QByteArray() << true;
+        QTest::newRow("made, a block written")
+            << false << ScriptedAnswer() << QByteArray("12345678") << false;
+        QTest::newRow("kept after No")
+            << true << ScriptedAnswer(Answer::No) << QByteArray() << false;
     }
 
     void unusedWorkFilesGoAtTheEnd()
     {
         QFETCH(bool, existedBefore);
-        QFETCH(int, answer);
+        QFETCH(ScriptedAnswer, answer);
         QFETCH(QByteArray, written);
         QFETCH(bool, removed);
         const QTemporaryDir dir;
@@ -245,7 +252,7 @@ private Q_SLOTS:
         auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
         if (answer)
-            prompts.setNextAnswer(answer);
+            prompts.setNextAnswer(*answer);
         selection.Text1_Click();
         QVERIFY(files.isOpen(1));
         // Held, as the dump holds its blocks, until the files are closed.
@@ -472,18 +479,18 @@ private Q_SLOTS:
     void linksAndHiddenNamesUnderTheWorkFileName_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("opened");
         QTest::newRow("hidden link, Yes: the link goes, a new file is opened")
-            << QStringLiteral(".linked.rom") << int(Answer::Yes) << true;
+            << QStringLiteral(".linked.rom") << Answer::Yes << true;
         QTest::newRow("link, No: refused, nothing written through it")
-            << QStringLiteral("linked.rom") << int(Answer::No) << false;
+            << QStringLiteral("linked.rom") << Answer::No << false;
     }
 
     void linksAndHiddenNamesUnderTheWorkFileName()
     {
         QFETCH(QString, target);
-        QFETCH(int, answer);
+        QFETCH(Answer, answer);
         QFETCH(bool, opened);
         const QString precious = path(QStringLiteral("precious"));
         TestFiles::write(precious, "the user's own file");

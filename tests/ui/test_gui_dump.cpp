@@ -540,8 +540,8 @@ private Q_SLOTS:
             box->button(QMessageBox::Ok)->click();
         });
         WidgetPrompts boxes;
-        const int answer = boxes.messageBox(SystemText::done(), MessageStyle::Plain,
-                                            SystemText::doneTitle(), endBoxDetails(result));
+        const Answer answer = boxes.messageBox(SystemText::done(), MessageStyle::Plain,
+                                               SystemText::doneTitle(), endBoxDetails(result));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         QCOMPARE(answer, Answer::Ok);
