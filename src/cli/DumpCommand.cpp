@@ -12,10 +12,10 @@
 #include "dump/BlockProtocol.h"
 #include "dump/DumpDriver.h"
 #include "dump/DumpWatcher.h"
-#include "files/DumpFiles.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
 #include "files/WorkFileNotes.h"
+#include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-// The target's work file, opened as file 1.
+// The target's work file, opened for the dump.
 struct OpenedWorkFile
 {
     QString name;
@@ -88,7 +88,7 @@ public:
 
     void blocksFlowing() override
     {
-        m_files.dropEarlier(DumpFiles::kWorkFile);
+        m_files.dropEarlier(FileRole::Work);
         m_startedEmpty = true;
     }
     void dumpEnded(const DumpResult&) override {}

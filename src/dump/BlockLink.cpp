@@ -4,7 +4,6 @@
 #include "about/SystemTexts.h"
 #include "dump/BlockProtocol.h"
 #include "dump/DumpState.h"
-#include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/SerialControl.h"
@@ -81,10 +80,10 @@ void BlockLink::keep(const QByteArray& payload, bool last)
     // A write a block costs a line-rate dump more CPU than everything else it does; a
     // second's payloads at a time cost next to nothing, and a program killed outright
     // loses no more than that second.
-    m_files.putHeld(DumpFiles::kWorkFile, payload);
+    m_files.putHeld(FileRole::Work, payload);
     const Clock::time_point now = Clock::now();
     if (last || now - m_lastKept >= m_timings.payloadsHeldAtMost) {
-        m_files.flush(DumpFiles::kWorkFile);
+        m_files.flush(FileRole::Work);
         m_lastKept = now;
     }
 }
@@ -184,7 +183,7 @@ void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
     } else {
         // Quiet for a while: the payloads held go to the work file, and the event loop
         // sleeps until a byte or a window event comes.
-        m_files.flush(DumpFiles::kWorkFile);
+        m_files.flush(FileRole::Work);
         m_pump.waitForEvents(limit);
         m_lastPump = Clock::now();
     }

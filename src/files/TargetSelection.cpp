@@ -2,7 +2,6 @@
 #include "files/TargetSelection.h"
 
 #include "about/SystemTexts.h"
-#include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
@@ -56,7 +55,7 @@ TargetSelection::Pass TargetSelection::runPass()
     m_workFileName = workFileNameFor(*chosen);
     // An earlier choice's work file must not take this target's blocks, nor be deleted
     // in its place: from here the open work file, if any, is this name's.
-    m_files.close(DumpFiles::kWorkFile);
+    m_files.close(FileRole::Work);
     if (const auto failure = removeUnusedWorkFile())
         showFailureNotice(*failure);
 
@@ -88,7 +87,7 @@ Answer TargetSelection::askReplace(const QString& target)
 
 std::optional<QString> TargetSelection::removeUnusedWorkFile()
 {
-    if (m_createdWorkFile.isEmpty() || m_files.isOpen(DumpFiles::kWorkFile))
+    if (m_createdWorkFile.isEmpty() || m_files.isOpen(FileRole::Work))
         return std::nullopt;
     return ::removeUnusedWorkFile(std::exchange(m_createdWorkFile, QString()));
 }

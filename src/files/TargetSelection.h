@@ -35,7 +35,7 @@ public:
     // Until a target is chosen the dialog offers "ti92.rom" in this folder.
     void offerFolder(const QString& folder);
 
-    // A work file this selection created and no block reached is removed, once file 1 is
+    // A work file this selection created and no block reached is removed once it is
     // closed: at a new choice, and at the program's end. What went wrong, if anything.
     std::optional<QString> removeUnusedWorkFile();
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/WorkFile.h"
 
-#include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformFailure.h"
@@ -9,8 +8,8 @@
 
 void openWorkFile(BinaryFiles& files, const QString& name)
 {
-    files.openRewriting(DumpFiles::kWorkFile, name);
-    files.put(DumpFiles::kWorkFile, 1, {});
+    files.openRewriting(FileRole::Work, name);
+    files.put(FileRole::Work, 1, {});
 }
 
 WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,

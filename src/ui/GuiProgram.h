@@ -16,7 +16,7 @@
 class Form2;
 class Prompts;
 
-// The windowed program: both windows, the serial control, the numbered files and
+// The windowed program: both windows, the serial control, the dump's files and
 // the handlers that tie them together. With a settings file it offers the choices of
 // the last successful dump and keeps those of the next.
 class GuiProgram final

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(link.exchange(exchange.connected), BlockOutcome::Rejected);
         QVERIFY(exchange.connected);
         QCOMPARE(exchange.harness.state.position(), 0.0f);
-        QCOMPARE(exchange.harness.files.length(1), 0);
+        QCOMPARE(exchange.harness.files.length(FileRole::Work), 0);
         QCOMPARE(link.exchange(exchange.connected), BlockOutcome::AcceptedMore);
         QCOMPARE(exchange.harness.state.position(), 7.0f);
     }
@@ -244,7 +244,8 @@ private Q_SLOTS:
         Exchange exchange;
         QVERIFY(exchange.start({}));
         exchange.harness.files.closeAll();
-        exchange.harness.files.open(1, QStringLiteral("/dev/full")); // every write: disk full
+        exchange.harness.files.open(FileRole::Work,
+                                    QStringLiteral("/dev/full")); // every write: disk full
         QVERIFY_THROWS_EXCEPTION(PlatformFailure, exchange.runToEnd());
     }
 };

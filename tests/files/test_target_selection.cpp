@@ -162,11 +162,11 @@ private Q_SLOTS:
                   QStringLiteral("Yes deletes it"), QStringLiteral("No keeps it")})
                 QVERIFY2(question.informative.contains(said), qPrintable(question.informative));
         }
-        QVERIFY(files.isOpen(1));
-        QCOMPARE(files.fileName(1), work);
+        QVERIFY(files.isOpen(FileRole::Work));
+        QCOMPARE(files.fileName(FileRole::Work), work);
         QCOMPARE(TestFiles::read(work), workAfter);
         // The first payload goes to position 1, over whatever the file held.
-        files.put(1, std::nullopt, "P");
+        files.put(FileRole::Work, std::nullopt, "P");
         files.closeAll();
         QCOMPARE(TestFiles::read(work).left(1), QByteArray("P"));
     }
@@ -179,7 +179,7 @@ private Q_SLOTS:
         selection.Text1_Click();
         QVERIFY(text1.text().isEmpty());
         QCOMPARE(selection.CommonDialog1().fileName, QStringLiteral("ti92.rom"));
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
     }
 
     void cancelTheReplaceQuestionThenTheDialog()
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(text1.text(), target);
         QCOMPARE(selection.CommonDialog1().fileName, target);
         QCOMPARE(selection.workFileName(), work);
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("kept"));
     }
 
@@ -215,7 +215,7 @@ private Q_SLOTS:
 
         QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.rom")));
         QVERIFY(prompts.boxes().isEmpty());
-        QCOMPARE(files.fileName(1), path(QStringLiteral("second.tmp")));
+        QCOMPARE(files.fileName(FileRole::Work), path(QStringLiteral("second.tmp")));
         QVERIFY(!TestFiles::exists(path(QStringLiteral("first.tmp"))));
         files.closeAll();
         QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt);
@@ -254,10 +254,10 @@ private Q_SLOTS:
         if (answer)
             prompts.setNextAnswer(*answer);
         selection.Text1_Click();
-        QVERIFY(files.isOpen(1));
+        QVERIFY(files.isOpen(FileRole::Work));
         // Held, as the dump holds its blocks, until the files are closed.
         if (!written.isEmpty())
-            files.putHeld(1, written);
+            files.putHeld(FileRole::Work, written);
 
         QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt); // still open: nothing yet
         QVERIFY(TestFiles::exists(work));
@@ -304,7 +304,7 @@ private Q_SLOTS:
             QVERIFY2(box.text.startsWith(note), qPrintable(box.text));
         }
         QCOMPARE(TestFiles::read(target), QByteArray("an earlier image"));
-        QVERIFY(files.isOpen(1));
+        QVERIFY(files.isOpen(FileRole::Work));
     }
 
     // A later choice that opens no work file of its own: the earlier one must not take
@@ -332,7 +332,7 @@ private Q_SLOTS:
         auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(first);
         selection.Text1_Click();
-        QVERIFY(files.isOpen(1));
+        QVERIFY(files.isOpen(FileRole::Work));
 
         prompts.setNextFile(kept);
         if (how == QLatin1String("cancel")) {
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(text1.text(), kept);
         QCOMPARE(selection.CommonDialog1().fileName, kept);
         QCOMPARE(selection.workFileName(), keptWork);
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         // Made by the first choice and never written to, it went with that choice.
         QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("first.tmp"))));
         if (how != QLatin1String("look-up"))
@@ -368,7 +368,7 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("held.tmp"));
         BinaryFiles otherDump;
         openWorkFile(otherDump, work);
-        otherDump.put(1, std::nullopt, "blocks of the other dump");
+        otherDump.put(FileRole::Work, std::nullopt, "blocks of the other dump");
         Selection run;
         auto& [prompts, files, text1, selection] = run;
         prompts.setNextFile(path(QStringLiteral("held.bin")));
@@ -382,7 +382,7 @@ private Q_SLOTS:
                  QStringLiteral("The work file %1 is in use by another dump (brevin or "
                                 "brevin-cli). Let that dump end, or choose another target name.")
                      .arg(work));
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("blocks of the other dump"));
     }
 
@@ -463,7 +463,7 @@ private Q_SLOTS:
                  qPrintable(prompts.boxes().first().text));
         QCOMPARE(text1.text(), kept);
         QCOMPARE(selection.CommonDialog1().fileName, kept);
-        QCOMPARE(files.fileName(1), workFileNameFor(kept));
+        QCOMPARE(files.fileName(FileRole::Work), workFileNameFor(kept));
         if (make.endsWith(QLatin1String("fifo")))
             QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
         if (make.startsWith(QLatin1String("folder")))
@@ -508,9 +508,9 @@ private Q_SLOTS:
             prompts.boxes().first().informative.contains(work + QStringLiteral(" is taken by "
                                                                                "a symbolic link")),
             qPrintable(prompts.boxes().first().informative));
-        QCOMPARE(files.isOpen(1), opened);
+        QCOMPARE(files.isOpen(FileRole::Work), opened);
         if (opened) {
-            files.put(1, std::nullopt, "P");
+            files.put(FileRole::Work, std::nullopt, "P");
             files.closeAll();
             QVERIFY(!QFileInfo(work).isSymLink());
             QCOMPARE(TestFiles::read(work), QByteArray("P"));
@@ -544,7 +544,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
         QVERIFY(!prompts.boxes().last().text.isEmpty());
         QCOMPARE(text1.text(), target);
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("x"));
     }
 };

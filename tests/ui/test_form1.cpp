@@ -435,7 +435,7 @@ void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
     QTest::keyClick(form.Text1, Qt::Key_Return);
     QCOMPARE(prompts.dialogs().size(), 1);
     QCOMPARE(form.targetName(), target);
-    QVERIFY(program.files().isOpen(1));
+    QVERIFY(program.files().isOpen(FileRole::Work));
 }
 
 void TestForm1::everyChoiceIsDisabledWhileADumpRuns()

@@ -100,7 +100,7 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(QStringLiteral("/dev/null"));
         QCOMPARE(gui.program.form1().Text1->text(), gui.target);
-        QVERIFY(gui.program.files().isOpen(1));
+        QVERIFY(gui.program.files().isOpen(FileRole::Work));
         QVERIFY(TestFiles::exists(gui.work));
     }
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
         else
             TestFiles::write(keptWork, "kept");
         gui.choose(gui.dir.filePath(QStringLiteral("no-such-port")));
-        QVERIFY(gui.program.files().isOpen(1));
+        QVERIFY(gui.program.files().isOpen(FileRole::Work));
 
         gui.prompts.setNextFile(kept);
         if (!lookUpFails) {
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
         QVERIFY(gui.prompts.boxes().isEmpty());
         QVERIFY(!gui.program.MSComm1().portOpen());
-        QVERIFY(!gui.program.files().isOpen(1));
+        QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         const QStringList lost = nothingLost({.folder = gui.dir.path(),
                                               .target = QStringLiteral("ti92.rom"),
                                               .work = QStringLiteral("ti92.tmp"),
@@ -569,7 +569,7 @@ private Q_SLOTS:
         QCOMPARE(gui.quitCode, 0);
         QVERIFY(gui.prompts.boxes().isEmpty());
         QVERIFY(!gui.program.MSComm1().portOpen());
-        QVERIFY(!gui.program.files().isOpen(1));
+        QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         QVERIFY(TestFiles::exists(gui.work)); // closed, not deleted
     }
 };
