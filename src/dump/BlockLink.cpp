@@ -49,13 +49,12 @@ BlockOutcome BlockLink::answer(const QByteArray& block, bool& connected)
     const Clock::time_point sent = Clock::now();
     m_pacer.checksumSent(sent);
 
-    m_port.setInputLen(1);
     if (!awaitReply(sent)) {
         m_state.setErrorText(SystemText::noReply());
         return BlockOutcome::Failed;
     }
 
-    const BlockProtocol::Reply reply = BlockProtocol::classifyReply(m_port.input());
+    const BlockProtocol::Reply reply = BlockProtocol::classifyReply(m_port.read(1));
     m_replyRead = Clock::now();
     switch (reply) {
     case BlockProtocol::Reply::Rejected:
@@ -149,9 +148,8 @@ void BlockLink::takeWaiting(BlockProtocol::BlockAssembler& block)
     // block can still take, so nothing behind it leaves the port.
     for (int waiting = m_port.inBufferCount(); waiting > 0 && !block.complete();
          waiting = m_port.inBufferCount()) {
-        m_port.setInputLen(static_cast<int>(
+        block.feed(m_port.read(
             std::min<qsizetype>(waiting, BlockProtocol::kBlockLength - block.buffer().size())));
-        block.feed(m_port.input());
     }
 }
 

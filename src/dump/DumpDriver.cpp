@@ -141,10 +141,9 @@ void DumpDriver::setUpPort()
         m_parts.port.setCommPort(port.comNumber());
     else
         m_parts.port.setDevice(port.devicePath());
-    m_parts.port.setSettings(QStringLiteral("9600,N,8,1"));
+    m_parts.port.setLineSettings(LineSettings{});
     m_parts.port.setPortOpen(true);
     m_parts.state.setStatus(SystemText::waitingForCalculator());
-    m_parts.port.setInputLen(1);
 }
 
 void DumpDriver::setUpProgress()

@@ -26,9 +26,8 @@ struct Exchange
         if (!harness.startCalculator(std::move(options), SizeChoice::RomV1))
             return false;
         harness.port.setDevice(harness.calculator->ptyPath());
-        harness.port.setSettings(QStringLiteral("9600,N,8,1"));
+        harness.port.setLineSettings(LineSettings{});
         harness.port.setPortOpen(true);
-        harness.port.setInputLen(1);
         harness.state.setImageSize(static_cast<float>(image.size()));
         harness.settings.replyTimeout = std::chrono::milliseconds(300);
         harness.settings.blockTimeout = std::chrono::milliseconds(300);
