@@ -22,13 +22,13 @@ public:
 class TargetSelection final
 {
 public:
-    TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1);
+    TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& targetField);
 
     // The work file's name when a target was chosen and its work file opened.
-    std::optional<QString> Text1_Click();
+    std::optional<QString> chooseTarget();
 
-    // CommonDialog1: it offers "ti92.rom" at first, then the last chosen target.
-    const OpenDialogSettings& CommonDialog1() const { return m_commonDialog1; }
+    // The file dialog: it offers "ti92.rom" at first, then the last chosen target.
+    const OpenDialogSettings& openDialog() const { return m_openDialog; }
     // The work file of the last chosen target.
     const QString& workFileName() const { return m_workFileName; }
 
@@ -47,9 +47,9 @@ private:
 
     Prompts& m_prompts;
     BinaryFiles& m_files;
-    TextPart& m_text1;
-    OpenDialogSettings m_commonDialog1{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
-                                       QStringLiteral("*.rom")};
+    TextPart& m_targetField;
+    OpenDialogSettings m_openDialog{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
+                                    QStringLiteral("*.rom")};
     QString m_workFileName;
     QString m_createdWorkFile; // made empty by this selection; removed while still empty
     bool m_chosen = false;

@@ -31,7 +31,7 @@ public:
     Form1& form1() { return m_form1; }
     Form2& form2() { return m_form2.form(); }
     DumpState& dumpState() { return m_dumpState; }
-    SerialControl& MSComm1() { return m_resources.port; }
+    SerialControl& port() { return m_resources.port; }
     BinaryFiles& files() { return m_resources.files; }
     ProgramEnd& programEnd() { return m_resources.programEnd; }
     EventPump& pump() { return m_resources.pump; }

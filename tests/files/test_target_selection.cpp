@@ -33,8 +33,8 @@ struct Selection
 {
     ScriptedPrompts prompts;
     BinaryFiles files;
-    TextField text1;
-    TargetSelection selection{prompts, files, text1};
+    TextField targetField;
+    TargetSelection selection{prompts, files, targetField};
 };
 
 // The answer to the replace question; nothing where none is asked.
@@ -136,18 +136,18 @@ private Q_SLOTS:
             TestFiles::write(work, "earlier payloads");
 
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         if (answer)
             prompts.setNextAnswer(*answer);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().size(), 1);
         QCOMPARE(prompts.dialogs().first().fileName, QStringLiteral("ti92.rom"));
         QCOMPARE(prompts.dialogs().first().defaultExt, QStringLiteral("rom"));
         QCOMPARE(prompts.dialogs().first().filter, QStringLiteral("*.rom"));
-        QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(targetField.text(), target);
+        QCOMPARE(selection.openDialog().fileName, target);
         QCOMPARE(selection.workFileName(), work);
         QCOMPARE(prompts.boxes().size(), asked ? 1 : 0);
         if (asked) {
@@ -174,11 +174,11 @@ private Q_SLOTS:
     void cancelInTheDialog()
     {
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(std::nullopt);
-        selection.Text1_Click();
-        QVERIFY(text1.text().isEmpty());
-        QCOMPARE(selection.CommonDialog1().fileName, QStringLiteral("ti92.rom"));
+        selection.chooseTarget();
+        QVERIFY(targetField.text().isEmpty());
+        QCOMPARE(selection.openDialog().fileName, QStringLiteral("ti92.rom"));
         QVERIFY(!files.isOpen(FileRole::Work));
     }
 
@@ -188,16 +188,16 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("cancel.tmp"));
         TestFiles::write(work, "kept");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Cancel);
         prompts.setNextFile(std::nullopt);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().size(), 2);
         QCOMPARE(prompts.dialogs().at(1).fileName, target); // never the work file's name
-        QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(targetField.text(), target);
+        QCOMPARE(selection.openDialog().fileName, target);
         QCOMPARE(selection.workFileName(), work);
         QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("kept"));
@@ -207,11 +207,11 @@ private Q_SLOTS:
     void laterClickOffersTheLastTargetAndReplacesFileOne()
     {
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(QStringLiteral("first.rom")));
-        selection.Text1_Click();
+        selection.chooseTarget();
         prompts.setNextFile(path(QStringLiteral("second.rom")));
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.rom")));
         QVERIFY(prompts.boxes().isEmpty());
@@ -249,11 +249,11 @@ private Q_SLOTS:
         if (existedBefore)
             TestFiles::write(work, "");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
         if (answer)
             prompts.setNextAnswer(*answer);
-        selection.Text1_Click();
+        selection.chooseTarget();
         QVERIFY(files.isOpen(FileRole::Work));
         // Held, as the dump holds its blocks, until the files are closed.
         if (!written.isEmpty())
@@ -285,10 +285,10 @@ private Q_SLOTS:
         if (workExists)
             TestFiles::write(dir.filePath(QStringLiteral("ti92.tmp")), "");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Yes);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.boxes().size(), 1);
         const ScriptedPrompts::Box& box = prompts.boxes().first();
@@ -329,9 +329,9 @@ private Q_SLOTS:
         else
             TestFiles::write(keptWork, "kept");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(first);
-        selection.Text1_Click();
+        selection.chooseTarget();
         QVERIFY(files.isOpen(FileRole::Work));
 
         prompts.setNextFile(kept);
@@ -348,11 +348,11 @@ private Q_SLOTS:
                 if (!held->holds())
                     QSKIP("this file system cannot hold a file against deletion");
             }
-            selection.Text1_Click();
+            selection.chooseTarget();
         }
 
-        QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, kept);
+        QCOMPARE(targetField.text(), kept);
+        QCOMPARE(selection.openDialog().fileName, kept);
         QCOMPARE(selection.workFileName(), keptWork);
         QVERIFY(!files.isOpen(FileRole::Work));
         // Made by the first choice and never written to, it went with that choice.
@@ -370,11 +370,11 @@ private Q_SLOTS:
         openWorkFile(otherDump, work);
         otherDump.put(FileRole::Work, std::nullopt, "blocks of the other dump");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(QStringLiteral("held.bin")));
         prompts.setNextAnswer(Answer::Yes);
 
-        QCOMPARE(selection.Text1_Click(), std::nullopt);
+        QCOMPARE(selection.chooseTarget(), std::nullopt);
 
         QCOMPARE(prompts.boxes().size(), 1);
         QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
@@ -448,21 +448,21 @@ private Q_SLOTS:
         else if (make.endsWith(QLatin1String("fifo")))
             QVERIFY(::mkfifo(QFile::encodeName(made).constData(), 0600) == 0);
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         const QString kept =
             path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".rom"));
         prompts.setNextFile(kept);
-        selection.Text1_Click();
+        selection.chooseTarget();
         prompts.setNextFile(name);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.boxes().size(), 1);
         QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
         QVERIFY(prompts.boxes().first().text.contains(name));
         QVERIFY2(prompts.boxes().first().text.contains(says),
                  qPrintable(prompts.boxes().first().text));
-        QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, kept);
+        QCOMPARE(targetField.text(), kept);
+        QCOMPARE(selection.openDialog().fileName, kept);
         QCOMPARE(files.fileName(FileRole::Work), workFileNameFor(kept));
         if (make.endsWith(QLatin1String("fifo")))
             QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
@@ -497,10 +497,10 @@ private Q_SLOTS:
         const QString work = workFileNameFor(path(target));
         QVERIFY(QFile::link(precious, work));
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(target));
         prompts.setNextAnswer(answer);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QVERIFY(!prompts.boxes().isEmpty());
         QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
@@ -531,19 +531,19 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("held.tmp"));
         TestFiles::write(work, "x");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Yes);
         {
             const TestFiles::Undeletable held(work);
             if (!held.holds())
                 QSKIP("this file system cannot hold a file against deletion");
-            selection.Text1_Click();
+            selection.chooseTarget();
         }
         QCOMPARE(prompts.boxes().size(), 2);
         QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
         QVERIFY(!prompts.boxes().last().text.isEmpty());
-        QCOMPARE(text1.text(), target);
+        QCOMPARE(targetField.text(), target);
         QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("x"));
     }

@@ -318,7 +318,7 @@ void TestForm1::choicesReachTheDump()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
     // The port cannot open here; the dump got as far as naming it.
-    QCOMPARE(program.MSComm1().portName(), portName);
+    QCOMPARE(program.port().portName(), portName);
     QCOMPARE(program.lastDump().end, DumpResult::End::PortFailed);
     QCOMPARE(prompts.lastBoxText(), program.lastDump().message);
     QVERIFY2(prompts.lastBoxText().startsWith(

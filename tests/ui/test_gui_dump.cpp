@@ -217,7 +217,7 @@ private Q_SLOTS:
                  ProgressTexts::timeToGoCaption.toString() +
                      ProgressTexts::timeText(*ProgressTexts::split(0), QLocale()));
         QVERIFY(!progress.Timer1->isActive());
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
     }
 
     // The calculator's ROM decides the image, whichever size was chosen; the bar shows
@@ -336,7 +336,7 @@ private Q_SLOTS:
                                 .arg(acceptedWhenAsked)
                                 .arg(acceptedWhenAnswered)));
         QCOMPARE(gui.quitCode, 0);
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
         if (stop) {
             QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
             QVERIFY(gui.prompts.boxes().isEmpty());
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(gui.quitCode, 130);
         QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
         QVERIFY(gui.prompts.boxes().isEmpty());
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
         QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         const QStringList lost = nothingLost({.folder = gui.dir.path(),
                                               .target = QStringLiteral("ti92.rom"),
@@ -560,7 +560,7 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(far.path());
         QTimer::singleShot(300, [&] {
-            QVERIFY(gui.program.MSComm1().portOpen());
+            QVERIFY(gui.program.port().portOpen());
             gui.program.form2().close();
         });
 
@@ -568,7 +568,7 @@ private Q_SLOTS:
 
         QCOMPARE(gui.quitCode, 0);
         QVERIFY(gui.prompts.boxes().isEmpty());
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
         QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         QVERIFY(TestFiles::exists(gui.work)); // closed, not deleted
     }
