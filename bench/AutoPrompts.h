@@ -15,8 +15,8 @@ class AutoPrompts final : public Prompts
 public:
     explicit AutoPrompts(QString file = {}) : m_file(std::move(file)) {}
 
-    int messageBox(const QString& text, int, const QString& title = {},
-                   const QString& = {}) override
+    Answer messageBox(const QString& text, MessageStyle, const QString& title = {},
+                      const QString& = {}) override
     {
         m_lastText = text;
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));

@@ -7,7 +7,6 @@
 #include "AutoPrompts.h"
 #include "dump/DumpState.h"
 #include "dump/Unpacker.h"
-#include "files/DumpFiles.h"
 #include "platform/ProgramResources.h"
 #include "simulator/CalculatorSimulator.h"
 #include "ui/GuiProgram.h"
@@ -37,7 +36,7 @@ double unpackOnce(BinaryFiles& files, DumpState& state, EventPump& pump, float i
     state.setImageSize(imageSize);
     QElapsedTimer timer;
     timer.start();
-    files.open(DumpFiles::kWorkFile, work);
+    files.open(FileRole::Work, work);
     Unpacker unpacker(files, state, pump);
     bool connected = true;
     unpacker.unpack(output, connected);

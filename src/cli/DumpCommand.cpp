@@ -12,10 +12,10 @@
 #include "dump/DumpDriver.h"
 #include "dump/DumpWatcher.h"
 #include "engine/BlockProtocol.h"
-#include "files/DumpFiles.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
 #include "files/WorkFileNotes.h"
+#include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-// The target's work file, opened as file 1.
+// The target's work file, opened for the dump.
 struct OpenedWorkFile
 {
     QString name;
@@ -44,8 +44,8 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
     OpenedWorkFile workFile{workFileNameFor(target), {}};
     try {
         const WorkFileStart start = startWorkFile(session.files, workFile.name, [&] {
-            const int answer =
-                replace ? int(Answer::Yes)
+            const Answer answer =
+                replace ? Answer::Yes
                         : session.prompts.messageBox(
                               // Under the question, which names the target: the work file.
                               SystemText::replaceQuestion(target) + QLatin1Char('\n') +
@@ -57,7 +57,7 @@ OpenedWorkFile openWorkFileOf(CliSession& session, const QString& target, bool r
             // Kept as it is until blocks flow: a mistyped port or an early Ctrl-C must
             // not cost a complete work file.
             workFile.replaceAtFirstBlock = true;
-            return int(Answer::No);
+            return Answer::No;
         });
         if (start == WorkFileStart::Cancelled)
             workFile.outcome = CliOutcome::failure(
@@ -88,7 +88,7 @@ public:
 
     void blocksFlowing() override
     {
-        m_files.dropEarlier(DumpFiles::kWorkFile);
+        m_files.dropEarlier(FileRole::Work);
         m_startedEmpty = true;
     }
     void dumpEnded(const DumpResult&) override {}

@@ -9,7 +9,7 @@
 #include "dump/DumpFailure.h"
 #include "dump/Unpacker.h"
 #include "engine/RomEnding.h"
-#include "files/DumpFiles.h"
+#include "platform/BinaryFiles.h"
 #include "platform/InterruptSignals.h"
 #include "platform/PlatformFailure.h"
 
@@ -32,7 +32,7 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    options.workFile + QStringLiteral(": no such work file"));
     try {
-        session.files.open(DumpFiles::kWorkFile, options.workFile);
+        session.files.open(FileRole::Work, options.workFile);
     } catch (const PlatformFailure& failure) {
         return CliOutcome::failure(ExitCode::PortOrFile,
                                    options.workFile + QStringLiteral(": ") + failure.description());
@@ -40,8 +40,7 @@ CliOutcome unpack(CliSession& session, const CliOptions& options)
     QString warning;
     try {
         // The blocks in the work file decide the size, as the calculator's ending does.
-        const auto held =
-            romInWorkFile(session.files.length(DumpFiles::kWorkFile), options.sizeChoice);
+        const auto held = romInWorkFile(session.files.length(FileRole::Work), options.sizeChoice);
         if (const auto* refusal = std::get_if<std::string>(&held))
             return unpackFailed(session, fromEngine(*refusal));
         const WorkFileRom& rom = std::get<WorkFileRom>(held);

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <utility>
 
-int TerminalPrompts::messageBox(const QString& text, int style, const QString& title,
-                                const QString& informative)
+Answer TerminalPrompts::messageBox(const QString& text, MessageStyle style, const QString& title,
+                                   const QString& informative)
 {
     const QStringList more = informative.isEmpty() ? QStringList() : informative.split(u'\n');
     if (style == MessageStyle::YesNoCancelQuestion) {
@@ -35,7 +35,7 @@ std::optional<QString> TerminalPrompts::showOpen(const OpenDialogSettings&)
     return std::nullopt;
 }
 
-int TerminalPrompts::askYesNo(const QString& question)
+Answer TerminalPrompts::askYesNo(const QString& question)
 {
     for (;;) {
         m_output.ask(question + QStringLiteral(" [y/n] "));

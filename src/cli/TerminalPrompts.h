@@ -25,13 +25,13 @@ public:
     {
     }
 
-    int messageBox(const QString& text, int style, const QString& title = {},
-                   const QString& informative = {}) override;
+    Answer messageBox(const QString& text, MessageStyle style, const QString& title = {},
+                      const QString& informative = {}) override;
     // There is no file dialog on a terminal; the target comes from the options.
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 
 private:
-    int askYesNo(const QString& question);
+    Answer askYesNo(const QString& question);
     // The next line typed, without its end; nothing at the end of the input.
     std::optional<QByteArray> readLine();
 

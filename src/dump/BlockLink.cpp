@@ -3,7 +3,6 @@
 
 #include "about/EngineText.h"
 #include "dump/DumpState.h"
-#include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
 #include "platform/SerialControl.h"
@@ -65,8 +64,7 @@ bool BlockLink::takeWaiting(DumpSession& session, const Accepted& accepted, bool
         if (wanted == 0)
             break;
         const bool reply = session.phase() == DumpSession::Phase::AwaitingReply;
-        m_port.setInputLen(static_cast<int>(std::min<std::int64_t>(waiting, wanted)));
-        const QByteArray bytes = m_port.input();
+        const QByteArray bytes = m_port.read(std::min<std::int64_t>(waiting, wanted));
         session.received(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                          Clock::now());
         act(session, accepted);
@@ -132,10 +130,10 @@ void BlockLink::keep(std::string_view payload, bool last)
     // A write a block costs a line-rate dump more CPU than everything else it does; a
     // second's payloads at a time cost next to nothing, and a program killed outright
     // loses no more than that second.
-    m_files.putHeld(DumpFiles::kWorkFile, QByteArray(payload.data(), qsizetype(payload.size())));
+    m_files.putHeld(FileRole::Work, QByteArray(payload.data(), qsizetype(payload.size())));
     const Clock::time_point now = Clock::now();
     if (last || now - m_lastKept >= m_timings.payloadsHeldAtMost) {
-        m_files.flush(DumpFiles::kWorkFile);
+        m_files.flush(FileRole::Work);
         m_lastKept = now;
     }
 }
@@ -189,7 +187,7 @@ void BlockLink::waitOnPort(std::optional<Clock::time_point> limit)
     } else {
         // Quiet for a while: the payloads held go to the work file, and the event loop
         // sleeps until a byte or a window event comes.
-        m_files.flush(DumpFiles::kWorkFile);
+        m_files.flush(FileRole::Work);
         m_pump.waitForEvents(limit);
         m_lastPump = Clock::now();
     }

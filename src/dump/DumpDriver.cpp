@@ -9,7 +9,6 @@
 #include "dump/DumpWatcher.h"
 #include "dump/Unpacker.h"
 #include "engine/DumpSession.h"
-#include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
@@ -21,9 +20,6 @@
 #include <QFileInfo>
 
 namespace {
-
-using DumpFiles::kImageFile;
-using DumpFiles::kWorkFile;
 
 class RunningFlag final
 {
@@ -115,7 +111,7 @@ bool DumpDriver::validate()
     const QString target = m_parts.choices.targetName();
     // Without an open work file (a failure report closed it) the target must be
     // chosen again before blocks can be kept.
-    if (target.isEmpty() || !m_parts.files.isOpen(kWorkFile)) {
+    if (target.isEmpty() || !m_parts.files.isOpen(FileRole::Work)) {
         const QString choose = SystemText::chooseTarget();
         // A name stands in the field (typed, or left by that report) without its work file.
         return refuse(target.isEmpty() ? choose
@@ -144,10 +140,9 @@ void DumpDriver::setUpPort()
         m_parts.port.setCommPort(port.comNumber());
     else
         m_parts.port.setDevice(port.devicePath());
-    m_parts.port.setSettings(QStringLiteral("9600,N,8,1"));
+    m_parts.port.setLineSettings(LineSettings{});
     m_parts.port.setPortOpen(true);
     m_parts.state.setStatus(SystemText::waitingForCalculator());
-    m_parts.port.setInputLen(1);
 }
 
 void DumpDriver::setUpProgress()
@@ -182,11 +177,11 @@ DumpResult DumpDriver::failureReport(const std::optional<QString>& platformText,
 {
     QString text = platformText.value_or(m_parts.state.errorText());
     // Once the image is being written, the program's end closes both files.
-    if (m_parts.files.isOpen(kWorkFile) && !m_parts.files.isOpen(kImageFile)) {
+    if (m_parts.files.isOpen(FileRole::Work) && !m_parts.files.isOpen(FileRole::Image)) {
         // Closing writes the last payloads; failing that is worth saying beside the
         // failure that ended the dump.
         try {
-            m_parts.files.close(kWorkFile);
+            m_parts.files.close(FileRole::Work);
         } catch (const PlatformFailure& failure) {
             text += QStringLiteral("\nThe last blocks could not be written to the work file %1: %2")
                         .arg(m_parts.state.workFileName(), failure.description());

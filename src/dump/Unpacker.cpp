@@ -5,7 +5,6 @@
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
 #include "engine/SevenBit.h"
-#include "files/DumpFiles.h"
 #include "files/RomSizes.h"
 #include "platform/BinaryFiles.h"
 #include "platform/EventPump.h"
@@ -17,8 +16,6 @@
 
 namespace {
 
-using DumpFiles::kImageFile;
-using DumpFiles::kWorkFile;
 constexpr qint64 kChunk = 16 * 1024;
 constexpr qint64 kPumpEveryMs = 15; // windows stay live and the clock keeps ticking
 
@@ -39,7 +36,7 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
 
     const auto imageSize = static_cast<qint64>(m_state.imageSize());
     const qint64 needed = SevenBit::workBytesNeeded(imageSize);
-    const qint64 held = m_files.length(kWorkFile);
+    const qint64 held = m_files.length(FileRole::Work);
     if (held < needed) {
         throw DumpFailure{QStringLiteral("The work file holds %1 bytes, but a %2-byte image needs "
                                          "%3. Too few blocks arrived; no image was written.")
@@ -47,9 +44,9 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
                               .arg(imageSize)
                               .arg(needed)};
     }
-    const QByteArray work = m_files.get(kWorkFile, 1, needed);
+    const QByteArray work = m_files.get(FileRole::Work, 1, needed);
     try {
-        m_files.openReplacing(kImageFile, targetName);
+        m_files.openReplacing(FileRole::Image, targetName);
     } catch (const PlatformFailure& failure) {
         throw imageFailure(failure, targetName);
     }
@@ -64,7 +61,7 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
                              last, chunk.data());
         const qint64 done = failed ? *failed - first : last - first + 1;
         try {
-            m_files.put(kImageFile, std::nullopt, chunk.first(done));
+            m_files.put(FileRole::Image, std::nullopt, chunk.first(done));
         } catch (const PlatformFailure& failure) {
             throw imageFailure(failure, targetName);
         }
@@ -84,7 +81,8 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
 PlatformFailure Unpacker::imageFailure(const PlatformFailure& failure, const QString& target) const
 {
     // The hour of blocks is not lost: say where they are and how to make the image of them.
-    const QString work = m_files.isOpen(kWorkFile) ? m_files.currentName(kWorkFile) : QString();
+    const QString work =
+        m_files.isOpen(FileRole::Work) ? m_files.currentName(FileRole::Work) : QString();
     if (m_onImageFailure == ImageFailure::SayOnlyWhy || work.isEmpty())
         return failure;
     const auto row = sizeChoiceForBytes(static_cast<qint64>(m_state.imageSize()));
@@ -101,12 +99,12 @@ QString Unpacker::complete(const QString& workFileName, WorkFile after)
 {
     // Which file the blocks went to: by now the name may lead to another program's file.
     std::optional<FileSystem::Identity> written;
-    if (m_files.isOpen(kWorkFile))
-        written = m_files.identity(kWorkFile);
-    if (m_files.isOpen(kImageFile)) {
-        const QString target = m_files.fileName(kImageFile);
+    if (m_files.isOpen(FileRole::Work))
+        written = m_files.identity(FileRole::Work);
+    if (m_files.isOpen(FileRole::Image)) {
+        const QString target = m_files.fileName(FileRole::Image);
         try {
-            m_files.close(kImageFile);
+            m_files.close(FileRole::Image);
         } catch (const PlatformFailure& failure) {
             throw imageFailure(failure, target);
         }
@@ -128,7 +126,7 @@ QString Unpacker::complete(const QString& workFileName, WorkFile after)
         }
     }
     try {
-        m_files.close(kWorkFile);
+        m_files.close(FileRole::Work);
     } catch (const PlatformFailure& failure) {
         problems << QStringLiteral("could not be closed: ") + failure.description();
     }

@@ -9,7 +9,7 @@ class BinaryFiles;
 class EventPump;
 class DumpState;
 
-// Turns the complete work file (file 1) into the ROM image (file 2): 7 data bits per
+// Turns the complete work file into the ROM image (the image file): 7 data bits per
 // work-file byte, exactly the image size long. The image appears under the target
 // name only once it is whole.
 class Unpacker final

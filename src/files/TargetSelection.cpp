@@ -2,7 +2,6 @@
 #include "files/TargetSelection.h"
 
 #include "about/SystemTexts.h"
-#include "files/DumpFiles.h"
 #include "files/UsableTarget.h"
 #include "files/WorkFile.h"
 #include "files/WorkFileName.h"
@@ -14,12 +13,12 @@
 
 #include <utility>
 
-TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1)
-    : m_prompts(prompts), m_files(files), m_text1(text1)
+TargetSelection::TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& targetField)
+    : m_prompts(prompts), m_files(files), m_targetField(targetField)
 {
 }
 
-std::optional<QString> TargetSelection::Text1_Click()
+std::optional<QString> TargetSelection::chooseTarget()
 {
     try {
         Pass pass = Pass::Again;
@@ -36,12 +35,12 @@ std::optional<QString> TargetSelection::Text1_Click()
 void TargetSelection::offerFolder(const QString& folder)
 {
     if (!m_chosen)
-        m_commonDialog1.fileName = QDir(folder).filePath(QStringLiteral("ti92.rom"));
+        m_openDialog.fileName = QDir(folder).filePath(QStringLiteral("ti92.rom"));
 }
 
 TargetSelection::Pass TargetSelection::runPass()
 {
-    const std::optional<QString> chosen = m_prompts.showOpen(m_commonDialog1);
+    const std::optional<QString> chosen = m_prompts.showOpen(m_openDialog);
     if (!chosen)
         return Pass::Done;
     if (const auto refusal = unusableTarget(*chosen)) {
@@ -49,18 +48,18 @@ TargetSelection::Pass TargetSelection::runPass()
         return Pass::Done;
     }
 
-    m_text1.setText(*chosen);
+    m_targetField.setText(*chosen);
     // The dialog offers the target again, never its work file: that is no name to choose.
-    m_commonDialog1.fileName = *chosen;
+    m_openDialog.fileName = *chosen;
     m_chosen = true;
     m_workFileName = workFileNameFor(*chosen);
     // An earlier choice's work file must not take this target's blocks, nor be deleted
     // in its place: from here the open work file, if any, is this name's.
-    m_files.close(DumpFiles::kWorkFile);
+    m_files.close(FileRole::Work);
     if (const auto failure = removeUnusedWorkFile())
         showFailureNotice(*failure);
 
-    const QString target = m_text1.text();
+    const QString target = m_targetField.text();
     bool asked = false; // the question tells of an existing image too
     const WorkFileStart start = startWorkFile(m_files, m_workFileName, [&] {
         asked = true;
@@ -77,7 +76,7 @@ TargetSelection::Pass TargetSelection::runPass()
     return Pass::Opened;
 }
 
-int TargetSelection::askReplace(const QString& target)
+Answer TargetSelection::askReplace(const QString& target)
 {
     QString details = replaceDetails(m_workFileName);
     if (const auto note = imageReplacedNote(target))
@@ -88,7 +87,7 @@ int TargetSelection::askReplace(const QString& target)
 
 std::optional<QString> TargetSelection::removeUnusedWorkFile()
 {
-    if (m_createdWorkFile.isEmpty() || m_files.isOpen(DumpFiles::kWorkFile))
+    if (m_createdWorkFile.isEmpty() || m_files.isOpen(FileRole::Work))
         return std::nullopt;
     return ::removeUnusedWorkFile(std::exchange(m_createdWorkFile, QString()));
 }

@@ -22,34 +22,34 @@ public:
 class TargetSelection final
 {
 public:
-    TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& text1);
+    TargetSelection(Prompts& prompts, BinaryFiles& files, TextPart& targetField);
 
     // The work file's name when a target was chosen and its work file opened.
-    std::optional<QString> Text1_Click();
+    std::optional<QString> chooseTarget();
 
-    // CommonDialog1: it offers "ti92.rom" at first, then the last chosen target.
-    const OpenDialogSettings& CommonDialog1() const { return m_commonDialog1; }
+    // The file dialog: it offers "ti92.rom" at first, then the last chosen target.
+    const OpenDialogSettings& openDialog() const { return m_openDialog; }
     // The work file of the last chosen target.
     const QString& workFileName() const { return m_workFileName; }
 
     // Until a target is chosen the dialog offers "ti92.rom" in this folder.
     void offerFolder(const QString& folder);
 
-    // A work file this selection created and no block reached is removed, once file 1 is
+    // A work file this selection created and no block reached is removed once it is
     // closed: at a new choice, and at the program's end. What went wrong, if anything.
     std::optional<QString> removeUnusedWorkFile();
 
 private:
     enum class Pass { Again, Done, Opened };
     Pass runPass();
-    int askReplace(const QString& target);
+    Answer askReplace(const QString& target);
     void showFailureNotice(const QString& description);
 
     Prompts& m_prompts;
     BinaryFiles& m_files;
-    TextPart& m_text1;
-    OpenDialogSettings m_commonDialog1{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
-                                       QStringLiteral("*.rom")};
+    TextPart& m_targetField;
+    OpenDialogSettings m_openDialog{QStringLiteral("rom"), QStringLiteral("ti92.rom"),
+                                    QStringLiteral("*.rom")};
     QString m_workFileName;
     QString m_createdWorkFile; // made empty by this selection; removed while still empty
     bool m_chosen = false;

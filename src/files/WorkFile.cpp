@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/WorkFile.h"
 
-#include "files/DumpFiles.h"
 #include "platform/BinaryFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformFailure.h"
@@ -9,18 +8,18 @@
 
 void openWorkFile(BinaryFiles& files, const QString& name)
 {
-    files.openRewriting(DumpFiles::kWorkFile, name);
-    files.put(DumpFiles::kWorkFile, 1, {});
+    files.openRewriting(FileRole::Work, name);
+    files.put(FileRole::Work, 1, {});
 }
 
 WorkFileStart startWorkFile(BinaryFiles& files, const QString& name,
-                            const std::function<int()>& askReplace)
+                            const std::function<Answer()>& askReplace)
 {
     if (!FileSystem::lookUp(name).isEmpty()) {
         // Asked about, let alone deleted, it would be lost to the dump that holds it.
         if (FileSystem::isLocked(name))
             throw PlatformFailure(BinaryFiles::inUseText(name));
-        const int answer = askReplace();
+        const Answer answer = askReplace();
         if (answer == Answer::Cancel)
             return WorkFileStart::Cancelled;
         if (answer != Answer::Yes) {

@@ -79,9 +79,9 @@ int openOwnFile(const QString& name)
     failWithErrno(name);
 }
 
-template <typename OpenFiles> auto& findOpen(OpenFiles& open, int number)
+template <typename OpenFiles> auto& findOpen(OpenFiles& open, FileRole role)
 {
-    const auto it = open.find(number);
+    const auto it = open.find(role);
     if (it == open.end())
         throw PlatformFailure(QStringLiteral("Bad file name or number"));
     return it->second;
@@ -96,21 +96,21 @@ BinaryFiles::~BinaryFiles()
     closeAll();
 }
 
-void BinaryFiles::open(int number, const QString& name)
+void BinaryFiles::open(FileRole role, const QString& name)
 {
-    if (isOpen(number))
+    if (isOpen(role))
         throw PlatformFailure(QStringLiteral("File already open"));
     auto file = std::make_unique<QFile>(name);
     // Unbuffered: bytes that wait are held by putHeld alone, so a write that fails says
     // so at once and leaves nothing behind to fail again at the close.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(*file);
-    add(number, std::move(file), name);
+    add(role, std::move(file), name);
 }
 
-void BinaryFiles::openRewriting(int number, const QString& name)
+void BinaryFiles::openRewriting(FileRole role, const QString& name)
 {
-    if (isOpen(number))
+    if (isOpen(role))
         throw PlatformFailure(QStringLiteral("File already open"));
     auto file = std::make_unique<QFile>(name);
     const int fd = openOwnFile(name);
@@ -119,34 +119,34 @@ void BinaryFiles::openRewriting(int number, const QString& name)
         ::close(fd);
         fail(*file);
     }
-    add(number, std::move(file), name);
-    entry(number).earlierEnd = length(number);
+    add(role, std::move(file), name);
+    entry(role).earlierEnd = length(role);
 }
 
-void BinaryFiles::openReplacing(int number, const QString& name)
+void BinaryFiles::openReplacing(FileRole role, const QString& name)
 {
-    if (isOpen(number))
+    if (isOpen(role))
         throw PlatformFailure(QStringLiteral("File already open"));
     requireRegularOrMissing(name);
     auto file = std::make_unique<QSaveFile>(name);
     if (!file->open(QIODevice::WriteOnly))
         fail(*file);
-    add(number, std::move(file), name);
+    add(role, std::move(file), name);
 }
 
-void BinaryFiles::add(int number, std::unique_ptr<QFileDevice> file, const QString& name)
+void BinaryFiles::add(FileRole role, std::unique_ptr<QFileDevice> file, const QString& name)
 {
-    m_open.emplace(number, OpenFile{std::move(file), name, 0, {}});
+    m_open.emplace(role, OpenFile{std::move(file), name, 0, {}});
 }
 
-void BinaryFiles::close(int number)
+void BinaryFiles::close(FileRole role)
 {
-    const auto it = m_open.find(number);
+    const auto it = m_open.find(role);
     if (it == m_open.end())
         return;
     std::optional<PlatformFailure> failure;
     try {
-        flush(number);
+        flush(role);
     } catch (const PlatformFailure& writing) {
         failure = writing; // the file is closed all the same
     }
@@ -164,13 +164,13 @@ void BinaryFiles::close(int number)
 
 void BinaryFiles::closeAll()
 {
-    for (auto& [number, file] : m_open) {
+    for (auto& [role, file] : m_open) {
         if (auto* save = qobject_cast<QSaveFile*>(file.device.get())) {
             save->cancelWriting();
             continue;
         }
         try {
-            writeHeld(number);
+            writeHeld(role);
         } catch (const PlatformFailure&) {
             // Nobody is left to tell at the program's end; the file is shorter by what
             // could not be written, which is what a reader of it sees.
@@ -186,19 +186,19 @@ QString BinaryFiles::inUseText(const QString& name)
         .arg(name);
 }
 
-FileSystem::Identity BinaryFiles::identity(int number) const
+FileSystem::Identity BinaryFiles::identity(FileRole role) const
 {
     struct stat status
     {
     };
-    if (::fstat(device(number).handle(), &status) != 0)
+    if (::fstat(device(role).handle(), &status) != 0)
         throw PlatformFailure(QString::fromLocal8Bit(std::strerror(errno)));
     return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
-QString BinaryFiles::currentName(int number) const
+QString BinaryFiles::currentName(FileRole role) const
 {
-    const OpenFile& open = findOpen(m_open, number);
+    const OpenFile& open = findOpen(m_open, role);
     const auto linked =
         FileSystem::linkTarget(QStringLiteral("/proc/self/fd/%1").arg(open.device->handle()));
     if (!linked || !linked->startsWith(QLatin1Char('/')))
@@ -206,63 +206,63 @@ QString BinaryFiles::currentName(int number) const
     return linked->endsWith(QLatin1String(" (deleted)")) ? QString() : *linked;
 }
 
-bool BinaryFiles::isOpen(int number) const
+bool BinaryFiles::isOpen(FileRole role) const
 {
-    return m_open.contains(number);
+    return m_open.contains(role);
 }
 
-QString BinaryFiles::fileName(int number) const
+QString BinaryFiles::fileName(FileRole role) const
 {
-    return findOpen(m_open, number).name;
+    return findOpen(m_open, role).name;
 }
 
-void BinaryFiles::put(int number, std::optional<qint64> position, const QByteArray& bytes)
+void BinaryFiles::put(FileRole role, std::optional<qint64> position, const QByteArray& bytes)
 {
-    writeHeld(number);
-    write(number, position, bytes);
-    flush(number);
+    writeHeld(role);
+    write(role, position, bytes);
+    flush(role);
 }
 
-void BinaryFiles::putHeld(int number, const QByteArray& bytes)
+void BinaryFiles::putHeld(FileRole role, const QByteArray& bytes)
 {
-    entry(number).held += bytes;
+    entry(role).held += bytes;
 }
 
-void BinaryFiles::flush(int number)
+void BinaryFiles::flush(FileRole role)
 {
-    writeHeld(number);
-    QFileDevice& file = device(number);
+    writeHeld(role);
+    QFileDevice& file = device(role);
     if (!(file.flush() || file.flush()))
         fail(file);
 }
 
-void BinaryFiles::dropEarlier(int number)
+void BinaryFiles::dropEarlier(FileRole role)
 {
-    writeHeld(number);
-    OpenFile& open = entry(number);
+    writeHeld(role);
+    OpenFile& open = entry(role);
     QFileDevice& file = *open.device;
     if (!file.resize(file.pos()))
         fail(file);
     open.earlierEnd = 0;
 }
 
-void BinaryFiles::writeHeld(int number)
+void BinaryFiles::writeHeld(FileRole role)
 {
-    OpenFile& open = entry(number);
+    OpenFile& open = entry(role);
     if (open.held.isEmpty())
         return;
     // Gone from memory either way: a failure to write them ends the file's use.
-    write(number, std::nullopt, std::exchange(open.held, {}));
+    write(role, std::nullopt, std::exchange(open.held, {}));
 }
 
-void BinaryFiles::write(int number, std::optional<qint64> position, const QByteArray& bytes)
+void BinaryFiles::write(FileRole role, std::optional<qint64> position, const QByteArray& bytes)
 {
-    OpenFile& open = entry(number);
+    OpenFile& open = entry(role);
     QFileDevice& file = *open.device;
     if (position)
         seekTo(file, *position);
     if (const qint64 at = file.pos(); at < open.earlierEnd && !bytes.isEmpty()) {
-        const QByteArray earlier = get(number, at + 1, qMin(bytes.size(), open.earlierEnd - at));
+        const QByteArray earlier = get(role, at + 1, qMin(bytes.size(), open.earlierEnd - at));
         if (earlier != bytes.first(earlier.size())) {
             if (!file.resize(at))
                 fail(file);
@@ -281,10 +281,10 @@ void BinaryFiles::write(int number, std::optional<qint64> position, const QByteA
         fail(file);
 }
 
-QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
+QByteArray BinaryFiles::get(FileRole role, qint64 position, qint64 count)
 {
-    writeHeld(number);
-    QFileDevice& file = device(number);
+    writeHeld(role);
+    QFileDevice& file = device(role);
     seekTo(file, position);
     QByteArray bytes = file.read(count);
     if (bytes.size() == count)
@@ -294,18 +294,18 @@ QByteArray BinaryFiles::get(int number, qint64 position, qint64 count)
     throw PlatformFailure(QStringLiteral("Input past end of file"));
 }
 
-qint64 BinaryFiles::length(int number)
+qint64 BinaryFiles::length(FileRole role)
 {
-    writeHeld(number);
-    return device(number).size();
+    writeHeld(role);
+    return device(role).size();
 }
 
-BinaryFiles::OpenFile& BinaryFiles::entry(int number)
+BinaryFiles::OpenFile& BinaryFiles::entry(FileRole role)
 {
-    return findOpen(m_open, number);
+    return findOpen(m_open, role);
 }
 
-QFileDevice& BinaryFiles::device(int number) const
+QFileDevice& BinaryFiles::device(FileRole role) const
 {
-    return *findOpen(m_open, number).device;
+    return *findOpen(m_open, role).device;
 }

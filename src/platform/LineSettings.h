@@ -6,6 +6,8 @@
 
 #include <optional>
 
+// A serial line's speed and framing; the defaults are the calculator link's 9600 baud,
+// 8 data bits, no parity, 1 stop bit.
 struct LineSettings
 {
     qint32 baudRate = 9600;

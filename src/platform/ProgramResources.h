@@ -7,7 +7,7 @@
 #include "platform/SerialControl.h"
 
 // What a running program dumps with, built in the order they depend on each other and
-// torn down the other way round: the numbered files and the serial port, the
+// torn down the other way round: the dump's files and the serial port, the
 // program's end, which closes them (a half-written image is dropped), and the event
 // pump, which asks whether the end has come.
 struct ProgramResources

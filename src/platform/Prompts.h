@@ -5,20 +5,16 @@
 
 #include <optional>
 
-// Message box styles and answers by their established numbers.
-namespace MessageStyle {
-constexpr int Plain = 0;                // OK, no icon
-constexpr int YesNoCancelQuestion = 35; // Yes, No, Cancel, question icon, Yes default
-constexpr int Exclamation = 48;         // OK, exclamation icon
-constexpr int Information = 64;         // OK, information icon
-} // namespace MessageStyle
+// How a message box looks and which buttons it offers.
+enum class MessageStyle {
+    Plain,               // OK, no icon
+    YesNoCancelQuestion, // Yes, No, Cancel, question icon, Yes default
+    Exclamation,         // OK, exclamation icon
+    Information,         // OK, information icon
+};
 
-namespace Answer {
-constexpr int Ok = 1;
-constexpr int Cancel = 2;
-constexpr int Yes = 6;
-constexpr int No = 7;
-} // namespace Answer
+// The button a message box was closed with.
+enum class Answer { Ok, Cancel, Yes, No };
 
 // Stored settings of the file-open dialog; fileName is both what it offers and,
 // after a choice, what was chosen.
@@ -38,8 +34,8 @@ public:
 
     // A box without a title of its own carries the application's title. The informative
     // text stands below the text and says more (a link in it opens what it names).
-    virtual int messageBox(const QString& text, int style, const QString& title = {},
-                           const QString& informative = {}) = 0;
+    virtual Answer messageBox(const QString& text, MessageStyle style, const QString& title = {},
+                              const QString& informative = {}) = 0;
     // The chosen file's full name, or nothing when the user cancelled.
     virtual std::optional<QString> showOpen(const OpenDialogSettings& settings) = 0;
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SerialControl.h"
 
-#include "platform/LineSettings.h"
 #include "platform/PlatformFailure.h"
 #include "platform/PortFailureText.h"
+
+#include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <array>
@@ -66,13 +68,10 @@ QString SerialControl::portName() const
     return m_device.isEmpty() ? portNameFor(m_commPort) : m_device;
 }
 
-void SerialControl::setSettings(const QString& settings)
+void SerialControl::setLineSettings(const LineSettings& line)
 {
-    const auto line = parseLineSettings(settings);
-    if (!line)
-        throw PlatformFailure(QStringLiteral("Invalid property value"));
-    if (!m_port.setBaudRate(line->baudRate) || !m_port.setParity(line->parity) ||
-        !m_port.setDataBits(line->dataBits) || !m_port.setStopBits(line->stopBits))
+    if (!m_port.setBaudRate(line.baudRate) || !m_port.setParity(line.parity) ||
+        !m_port.setDataBits(line.dataBits) || !m_port.setStopBits(line.stopBits))
         throw PlatformFailure(PortFailureText::failed(portName(), m_port.errorString()));
 }
 
@@ -133,20 +132,21 @@ bool SerialControl::portOpen() const
     return m_port.isOpen();
 }
 
-void SerialControl::setInputLen(int length)
-{
-    m_inputLen = length;
-}
-
-QByteArray SerialControl::input()
+QByteArray SerialControl::read(qsizetype atMost)
 {
     throwIfFailed();
     collectQueued();
-    const qsizetype count =
-        m_inputLen > 0 ? qMin<qsizetype>(m_inputLen, m_received.size()) : m_received.size();
+    const qsizetype count = std::clamp<qsizetype>(atMost, 0, m_received.size());
     QByteArray bytes = m_received.first(count);
     m_received.remove(0, count);
     return bytes;
+}
+
+QByteArray SerialControl::readAll()
+{
+    throwIfFailed();
+    collectQueued();
+    return std::exchange(m_received, {});
 }
 
 void SerialControl::output(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/LineSettings.h"
 #include "platform/LowLatency.h"
 
 #include <QByteArray>
@@ -29,12 +30,13 @@ public:
     void setDevice(const QString& path); // any device by name, instead of a COM number
     QString portName() const;
 
-    void setSettings(const QString& settings); // "9600,N,8,1"
+    void setLineSettings(const LineSettings& line);
     void setPortOpen(bool open);
     bool portOpen() const;
-    void setInputLen(int length); // 0 reads everything waiting
 
-    QByteArray input();
+    // Up to atMost of the bytes waiting, oldest first; with none waiting, nothing at once.
+    QByteArray read(qsizetype atMost);
+    QByteArray readAll();
     void output(const QByteArray& bytes);
     int inBufferCount();
 
@@ -62,7 +64,6 @@ private:
     QSerialPort m_port;
     int m_commPort = 1;
     QString m_device;
-    int m_inputLen = 0;
     QByteArray m_received; // read from the device, not yet taken
     bool m_queued = false; // the port's own buffer took bytes since it was last emptied
     QString m_failure;

@@ -14,8 +14,8 @@ GivenTargetPrompts::GivenTargetPrompts(Prompts& boxes, const QString& target) : 
         m_target = target;
 }
 
-int GivenTargetPrompts::messageBox(const QString& text, int style, const QString& title,
-                                   const QString& informative)
+Answer GivenTargetPrompts::messageBox(const QString& text, MessageStyle style, const QString& title,
+                                      const QString& informative)
 {
     return m_boxes.messageBox(text, style, title, informative);
 }

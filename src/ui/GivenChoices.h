@@ -15,8 +15,8 @@ class GivenTargetPrompts final : public Prompts
 public:
     GivenTargetPrompts(Prompts& boxes, const QString& target);
 
-    int messageBox(const QString& text, int style, const QString& title = {},
-                   const QString& informative = {}) override;
+    Answer messageBox(const QString& text, MessageStyle style, const QString& title = {},
+                      const QString& informative = {}) override;
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 
 private:

@@ -17,7 +17,7 @@ GuiProgram::GuiProgram(Prompts& prompts, ProgramEnd::Quit quit, DumpTimings timi
 {
     m_form1.setHandlers([this] { m_lastDump = m_driver.dump(); },
                         [this] {
-                            if (const auto workFile = m_targetSelection.Text1_Click())
+                            if (const auto workFile = m_targetSelection.chooseTarget())
                                 m_dumpState.setWorkFileName(*workFile);
                         });
     QObject::connect(&m_form1, &Form1::terminated, [this] { m_resources.programEnd.end(); });

@@ -16,7 +16,7 @@
 class Form2;
 class Prompts;
 
-// The windowed program: both windows, the serial control, the numbered files and
+// The windowed program: both windows, the serial control, the dump's files and
 // the handlers that tie them together. With a settings file it offers the choices of
 // the last successful dump and keeps those of the next.
 class GuiProgram final
@@ -31,7 +31,7 @@ public:
     Form1& form1() { return m_form1; }
     Form2& form2() { return m_form2.form(); }
     DumpState& dumpState() { return m_dumpState; }
-    SerialControl& MSComm1() { return m_resources.port; }
+    SerialControl& port() { return m_resources.port; }
     BinaryFiles& files() { return m_resources.files; }
     ProgramEnd& programEnd() { return m_resources.programEnd; }
     EventPump& pump() { return m_resources.pump; }

@@ -32,8 +32,8 @@ void followFileLinks(QMessageBox& box, const QString& informative)
 
 } // namespace
 
-int WidgetPrompts::messageBox(const QString& text, int style, const QString& title,
-                              const QString& informative)
+Answer WidgetPrompts::messageBox(const QString& text, MessageStyle style, const QString& title,
+                                 const QString& informative)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? SystemText::applicationTitle() : title);
@@ -57,7 +57,7 @@ int WidgetPrompts::messageBox(const QString& text, int style, const QString& tit
         box.setIcon(QMessageBox::Information);
         box.setStandardButtons(QMessageBox::Ok);
         break;
-    default:
+    case MessageStyle::Plain:
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok);
         break;

@@ -7,7 +7,7 @@
 class WidgetPrompts final : public Prompts
 {
 public:
-    int messageBox(const QString& text, int style, const QString& title = {},
-                   const QString& informative = {}) override;
+    Answer messageBox(const QString& text, MessageStyle style, const QString& title = {},
+                      const QString& informative = {}) override;
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 };

@@ -167,7 +167,7 @@ private Q_SLOTS:
             noteSlowAdapter(port, output, sys.path());
             QVERIFY(told.text().isEmpty());
             port.setDevice(line.slavePath());
-            port.setSettings(QStringLiteral("9600,N,8,1"));
+            port.setLineSettings(LineSettings{});
             port.setPortOpen(true);
             port.release();
         }

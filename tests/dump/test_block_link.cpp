@@ -27,9 +27,8 @@ struct Exchange
         if (!harness.startCalculator(std::move(options), SizeChoice::RomV1))
             return false;
         harness.port.setDevice(harness.calculator->ptyPath());
-        harness.port.setSettings(QStringLiteral("9600,N,8,1"));
+        harness.port.setLineSettings(LineSettings{});
         harness.port.setPortOpen(true);
-        harness.port.setInputLen(1);
         harness.state.setImageSize(static_cast<float>(image.size()));
         harness.settings.replyTimeout = std::chrono::milliseconds(300);
         harness.settings.blockTimeout = std::chrono::milliseconds(300);
@@ -184,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(exchange.exchangeOnce(link), BlockOutcome::Rejected);
         QVERIFY(exchange.connected);
         QCOMPARE(exchange.harness.state.position(), 0.0f);
-        QCOMPARE(exchange.harness.files.length(1), 0);
+        QCOMPARE(exchange.harness.files.length(FileRole::Work), 0);
         QCOMPARE(exchange.exchangeOnce(link), BlockOutcome::AcceptedMore);
         QCOMPARE(exchange.harness.state.position(), 7.0f);
     }
@@ -256,7 +255,8 @@ private Q_SLOTS:
         Exchange exchange;
         QVERIFY(exchange.start({}));
         exchange.harness.files.closeAll();
-        exchange.harness.files.open(1, QStringLiteral("/dev/full")); // every write: disk full
+        exchange.harness.files.open(FileRole::Work,
+                                    QStringLiteral("/dev/full")); // every write: disk full
         QVERIFY_THROWS_EXCEPTION(PlatformFailure, exchange.runToEnd());
     }
 };

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(result.end, DumpResult::End::Refused);
         QVERIFY(errorBox(dump.prompts, text));
         QVERIFY(!dump.port.portOpen());
-        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.files.isOpen(FileRole::Work));
         QVERIFY(!dump.state.isShown());
         QCOMPARE(dump.quitCode, -1);
     }
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(result.end, DumpResult::End::PortFailed);
         QVERIFY(result.platformFailure);
         QVERIFY(errorBox(dump.prompts, result.message));
-        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.files.isOpen(FileRole::Work));
         QCOMPARE(dump.quitCode, -1);
     }
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(errorBox(dump.prompts, QStringLiteral("Error receiving Datas 2")));
         QCOMPARE(dump.quitCode, 1);
         QVERIFY(!dump.port.portOpen());
-        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.files.isOpen(FileRole::Work));
         QCOMPARE(dump.state.position(), 14.0f); // counted from 0, not from 500000
         QCOMPARE(TestFiles::read(dump.work), packImage(options.image).first(16));
     }
@@ -137,7 +137,7 @@ private Q_SLOTS:
                                                   "could not be written to the work file ")) &&
                      text.contains(dump.work) && text.endsWith(QStringLiteral("File too large")),
                  qPrintable(text));
-        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(dump.work).size(), kFileSizeLimit);
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(dump.run().end, DumpResult::End::Interrupted);
         QVERIFY(dump.prompts.boxes().isEmpty());
         QVERIFY(!dump.port.portOpen());
-        QVERIFY(!dump.files.isOpen(1));
+        QVERIFY(!dump.files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(dump.work), packImage(options.image).first(16));
     }
 

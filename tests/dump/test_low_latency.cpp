@@ -49,7 +49,7 @@ enum class Release { Release, PortOpenFalse, Destroyed, ProgramEnd };
 void openOn(SerialControl& port, const QString& device)
 {
     port.setDevice(device);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setLineSettings(LineSettings{});
     port.setPortOpen(true);
 }
 
@@ -144,10 +144,9 @@ private Q_SLOTS:
         QVERIFY(port.portOpen());
         QCOMPARE(driver.writes.size(), writesOnOpen);
         // The port works as ever.
-        port.setInputLen(1);
         QVERIFY(line.write("O", 1));
         QVERIFY(port.waitForInput(2000ms));
-        QCOMPARE(port.input(), QByteArray("O"));
+        QCOMPARE(port.read(1), QByteArray("O"));
 
         port.release();
         QCOMPARE(driver.writes.size(), writesOnOpen); // nothing of ours to give back

@@ -40,7 +40,7 @@ struct Unpacking
     Unpacking(qint64 imageSize, const QByteArray& workBytes)
     {
         TestFiles::write(work, workBytes);
-        files.open(1, work);
+        files.open(FileRole::Work, work);
         state.setImageSize(static_cast<float>(imageSize));
         state.setPosition(static_cast<float>(imageSize - 1));
         state.setElapsed(41);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!SevenBit::unpack(work.toStdString(), 1, size, expected.data()));
         QCOMPARE(TestFiles::read(run.target), expected);
         QCOMPARE(run.folder(), QStringList{QStringLiteral("ti92.rom")});
-        QVERIFY(!run.files.isOpen(1) && !run.files.isOpen(2));
+        QVERIFY(!run.files.isOpen(FileRole::Work) && !run.files.isOpen(FileRole::Image));
     }
 
     void aByteWithoutBitSevenFailsAtItsStepAndKeepsTheEarlierTarget()
@@ -120,7 +120,7 @@ private Q_SLOTS:
             failureText = failure.text;
         }
         QVERIFY(failureText.contains(QStringLiteral("1198373")));
-        QVERIFY(!run.files.isOpen(2));
+        QVERIFY(!run.files.isOpen(FileRole::Image));
         QVERIFY(!TestFiles::exists(run.target));
         QCOMPARE(run.folder(), QStringList{QStringLiteral("ti92.tmp")});
     }

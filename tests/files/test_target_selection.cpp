@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -32,9 +33,12 @@ struct Selection
 {
     ScriptedPrompts prompts;
     BinaryFiles files;
-    TextField text1;
-    TargetSelection selection{prompts, files, text1};
+    TextField targetField;
+    TargetSelection selection{prompts, files, targetField};
 };
+
+// The answer to the replace question; nothing where none is asked.
+using ScriptedAnswer = std::optional<Answer>;
 
 } // namespace
 
@@ -107,20 +111,21 @@ private Q_SLOTS:
     void choosing_data()
     {
         QTest::addColumn<bool>("workExists");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QByteArray>("workAfter");
-        QTest::newRow("no work file: created empty") << false << 0 << false << QByteArray();
+        QTest::newRow("no work file: created empty")
+            << false << ScriptedAnswer() << false << QByteArray();
         QTest::newRow("existing, Yes: deleted and empty")
-            << true << int(Answer::Yes) << true << QByteArray();
+            << true << ScriptedAnswer(Answer::Yes) << true << QByteArray();
         QTest::newRow("existing, No: opened with its contents")
-            << true << int(Answer::No) << true << QByteArray("earlier payloads");
+            << true << ScriptedAnswer(Answer::No) << true << QByteArray("earlier payloads");
     }
 
     void choosing()
     {
         QFETCH(bool, workExists);
-        QFETCH(int, answer);
+        QFETCH(ScriptedAnswer, answer);
         QFETCH(bool, asked);
         QFETCH(QByteArray, workAfter);
 
@@ -131,18 +136,18 @@ private Q_SLOTS:
             TestFiles::write(work, "earlier payloads");
 
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         if (answer)
-            prompts.setNextAnswer(answer);
-        selection.Text1_Click();
+            prompts.setNextAnswer(*answer);
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().size(), 1);
         QCOMPARE(prompts.dialogs().first().fileName, QStringLiteral("ti92.rom"));
         QCOMPARE(prompts.dialogs().first().defaultExt, QStringLiteral("rom"));
         QCOMPARE(prompts.dialogs().first().filter, QStringLiteral("*.rom"));
-        QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(targetField.text(), target);
+        QCOMPARE(selection.openDialog().fileName, target);
         QCOMPARE(selection.workFileName(), work);
         QCOMPARE(prompts.boxes().size(), asked ? 1 : 0);
         if (asked) {
@@ -157,11 +162,11 @@ private Q_SLOTS:
                   QStringLiteral("Yes deletes it"), QStringLiteral("No keeps it")})
                 QVERIFY2(question.informative.contains(said), qPrintable(question.informative));
         }
-        QVERIFY(files.isOpen(1));
-        QCOMPARE(files.fileName(1), work);
+        QVERIFY(files.isOpen(FileRole::Work));
+        QCOMPARE(files.fileName(FileRole::Work), work);
         QCOMPARE(TestFiles::read(work), workAfter);
         // The first payload goes to position 1, over whatever the file held.
-        files.put(1, std::nullopt, "P");
+        files.put(FileRole::Work, std::nullopt, "P");
         files.closeAll();
         QCOMPARE(TestFiles::read(work).left(1), QByteArray("P"));
     }
@@ -169,12 +174,12 @@ private Q_SLOTS:
     void cancelInTheDialog()
     {
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(std::nullopt);
-        selection.Text1_Click();
-        QVERIFY(text1.text().isEmpty());
-        QCOMPARE(selection.CommonDialog1().fileName, QStringLiteral("ti92.rom"));
-        QVERIFY(!files.isOpen(1));
+        selection.chooseTarget();
+        QVERIFY(targetField.text().isEmpty());
+        QCOMPARE(selection.openDialog().fileName, QStringLiteral("ti92.rom"));
+        QVERIFY(!files.isOpen(FileRole::Work));
     }
 
     void cancelTheReplaceQuestionThenTheDialog()
@@ -183,18 +188,18 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("cancel.tmp"));
         TestFiles::write(work, "kept");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Cancel);
         prompts.setNextFile(std::nullopt);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().size(), 2);
         QCOMPARE(prompts.dialogs().at(1).fileName, target); // never the work file's name
-        QCOMPARE(text1.text(), target);
-        QCOMPARE(selection.CommonDialog1().fileName, target);
+        QCOMPARE(targetField.text(), target);
+        QCOMPARE(selection.openDialog().fileName, target);
         QCOMPARE(selection.workFileName(), work);
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("kept"));
     }
 
@@ -202,15 +207,15 @@ private Q_SLOTS:
     void laterClickOffersTheLastTargetAndReplacesFileOne()
     {
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(QStringLiteral("first.rom")));
-        selection.Text1_Click();
+        selection.chooseTarget();
         prompts.setNextFile(path(QStringLiteral("second.rom")));
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.dialogs().at(1).fileName, path(QStringLiteral("first.rom")));
         QVERIFY(prompts.boxes().isEmpty());
-        QCOMPARE(files.fileName(1), path(QStringLiteral("second.tmp")));
+        QCOMPARE(files.fileName(FileRole::Work), path(QStringLiteral("second.tmp")));
         QVERIFY(!TestFiles::exists(path(QStringLiteral("first.tmp"))));
         files.closeAll();
         QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt);
@@ -221,20 +226,22 @@ private Q_SLOTS:
     void unusedWorkFilesGoAtTheEnd_data()
     {
         QTest::addColumn<bool>("existedBefore");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("made, never written") << false << 0 << QByteArray() << true;
+        QTest::newRow("made, never written") << false << ScriptedAnswer() << QByteArray() << true;
         QTest::newRow("made again after Yes, never written")
-            << true << int(Answer::Yes) << QByteArray() << true;
-        QTest::newRow("made, a block written") << false << 0 << QByteArray("12345678") << false;
-        QTest::newRow("kept after No") << true << int(Answer::No) << QByteArray() << false;
+            << true << ScriptedAnswer(Answer::Yes) << QByteArray() << true;
+        QTest::newRow("made, a block written")
+            << false << ScriptedAnswer() << QByteArray("12345678") << false;
+        QTest::newRow("kept after No")
+            << true << ScriptedAnswer(Answer::No) << QByteArray() << false;
     }
 
     void unusedWorkFilesGoAtTheEnd()
     {
         QFETCH(bool, existedBefore);
-        QFETCH(int, answer);
+        QFETCH(ScriptedAnswer, answer);
         QFETCH(QByteArray, written);
         QFETCH(bool, removed);
         const QTemporaryDir dir;
@@ -242,15 +249,15 @@ private Q_SLOTS:
         if (existedBefore)
             TestFiles::write(work, "");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(dir.filePath(QStringLiteral("ti92.rom")));
         if (answer)
-            prompts.setNextAnswer(answer);
-        selection.Text1_Click();
-        QVERIFY(files.isOpen(1));
+            prompts.setNextAnswer(*answer);
+        selection.chooseTarget();
+        QVERIFY(files.isOpen(FileRole::Work));
         // Held, as the dump holds its blocks, until the files are closed.
         if (!written.isEmpty())
-            files.putHeld(1, written);
+            files.putHeld(FileRole::Work, written);
 
         QCOMPARE(selection.removeUnusedWorkFile(), std::nullopt); // still open: nothing yet
         QVERIFY(TestFiles::exists(work));
@@ -278,10 +285,10 @@ private Q_SLOTS:
         if (workExists)
             TestFiles::write(dir.filePath(QStringLiteral("ti92.tmp")), "");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Yes);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.boxes().size(), 1);
         const ScriptedPrompts::Box& box = prompts.boxes().first();
@@ -297,7 +304,7 @@ private Q_SLOTS:
             QVERIFY2(box.text.startsWith(note), qPrintable(box.text));
         }
         QCOMPARE(TestFiles::read(target), QByteArray("an earlier image"));
-        QVERIFY(files.isOpen(1));
+        QVERIFY(files.isOpen(FileRole::Work));
     }
 
     // A later choice that opens no work file of its own: the earlier one must not take
@@ -322,10 +329,10 @@ private Q_SLOTS:
         else
             TestFiles::write(keptWork, "kept");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(first);
-        selection.Text1_Click();
-        QVERIFY(files.isOpen(1));
+        selection.chooseTarget();
+        QVERIFY(files.isOpen(FileRole::Work));
 
         prompts.setNextFile(kept);
         if (how == QLatin1String("cancel")) {
@@ -341,13 +348,13 @@ private Q_SLOTS:
                 if (!held->holds())
                     QSKIP("this file system cannot hold a file against deletion");
             }
-            selection.Text1_Click();
+            selection.chooseTarget();
         }
 
-        QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, kept);
+        QCOMPARE(targetField.text(), kept);
+        QCOMPARE(selection.openDialog().fileName, kept);
         QCOMPARE(selection.workFileName(), keptWork);
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         // Made by the first choice and never written to, it went with that choice.
         QVERIFY(!TestFiles::exists(dir.filePath(QStringLiteral("first.tmp"))));
         if (how != QLatin1String("look-up"))
@@ -361,13 +368,13 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("held.tmp"));
         BinaryFiles otherDump;
         openWorkFile(otherDump, work);
-        otherDump.put(1, std::nullopt, "blocks of the other dump");
+        otherDump.put(FileRole::Work, std::nullopt, "blocks of the other dump");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(QStringLiteral("held.bin")));
         prompts.setNextAnswer(Answer::Yes);
 
-        QCOMPARE(selection.Text1_Click(), std::nullopt);
+        QCOMPARE(selection.chooseTarget(), std::nullopt);
 
         QCOMPARE(prompts.boxes().size(), 1);
         QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
@@ -375,7 +382,7 @@ private Q_SLOTS:
                  QStringLiteral("The work file %1 is in use by another dump (brevin or "
                                 "brevin-cli). Let that dump end, or choose another target name.")
                      .arg(work));
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("blocks of the other dump"));
     }
 
@@ -441,22 +448,22 @@ private Q_SLOTS:
         else if (make.endsWith(QLatin1String("fifo")))
             QVERIFY(::mkfifo(QFile::encodeName(made).constData(), 0600) == 0);
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         const QString kept =
             path(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".rom"));
         prompts.setNextFile(kept);
-        selection.Text1_Click();
+        selection.chooseTarget();
         prompts.setNextFile(name);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QCOMPARE(prompts.boxes().size(), 1);
         QCOMPARE(prompts.boxes().first().style, MessageStyle::Exclamation);
         QVERIFY(prompts.boxes().first().text.contains(name));
         QVERIFY2(prompts.boxes().first().text.contains(says),
                  qPrintable(prompts.boxes().first().text));
-        QCOMPARE(text1.text(), kept);
-        QCOMPARE(selection.CommonDialog1().fileName, kept);
-        QCOMPARE(files.fileName(1), workFileNameFor(kept));
+        QCOMPARE(targetField.text(), kept);
+        QCOMPARE(selection.openDialog().fileName, kept);
+        QCOMPARE(files.fileName(FileRole::Work), workFileNameFor(kept));
         if (make.endsWith(QLatin1String("fifo")))
             QCOMPARE(FileSystem::entryAt(made), FileSystem::Entry::Other);
         if (make.startsWith(QLatin1String("folder")))
@@ -472,28 +479,28 @@ private Q_SLOTS:
     void linksAndHiddenNamesUnderTheWorkFileName_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("opened");
         QTest::newRow("hidden link, Yes: the link goes, a new file is opened")
-            << QStringLiteral(".linked.rom") << int(Answer::Yes) << true;
+            << QStringLiteral(".linked.rom") << Answer::Yes << true;
         QTest::newRow("link, No: refused, nothing written through it")
-            << QStringLiteral("linked.rom") << int(Answer::No) << false;
+            << QStringLiteral("linked.rom") << Answer::No << false;
     }
 
     void linksAndHiddenNamesUnderTheWorkFileName()
     {
         QFETCH(QString, target);
-        QFETCH(int, answer);
+        QFETCH(Answer, answer);
         QFETCH(bool, opened);
         const QString precious = path(QStringLiteral("precious"));
         TestFiles::write(precious, "the user's own file");
         const QString work = workFileNameFor(path(target));
         QVERIFY(QFile::link(precious, work));
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(path(target));
         prompts.setNextAnswer(answer);
-        selection.Text1_Click();
+        selection.chooseTarget();
 
         QVERIFY(!prompts.boxes().isEmpty());
         QCOMPARE(prompts.boxes().first().style, MessageStyle::YesNoCancelQuestion);
@@ -501,9 +508,9 @@ private Q_SLOTS:
             prompts.boxes().first().informative.contains(work + QStringLiteral(" is taken by "
                                                                                "a symbolic link")),
             qPrintable(prompts.boxes().first().informative));
-        QCOMPARE(files.isOpen(1), opened);
+        QCOMPARE(files.isOpen(FileRole::Work), opened);
         if (opened) {
-            files.put(1, std::nullopt, "P");
+            files.put(FileRole::Work, std::nullopt, "P");
             files.closeAll();
             QVERIFY(!QFileInfo(work).isSymLink());
             QCOMPARE(TestFiles::read(work), QByteArray("P"));
@@ -524,20 +531,20 @@ private Q_SLOTS:
         const QString work = path(QStringLiteral("held.tmp"));
         TestFiles::write(work, "x");
         Selection run;
-        auto& [prompts, files, text1, selection] = run;
+        auto& [prompts, files, targetField, selection] = run;
         prompts.setNextFile(target);
         prompts.setNextAnswer(Answer::Yes);
         {
             const TestFiles::Undeletable held(work);
             if (!held.holds())
                 QSKIP("this file system cannot hold a file against deletion");
-            selection.Text1_Click();
+            selection.chooseTarget();
         }
         QCOMPARE(prompts.boxes().size(), 2);
         QCOMPARE(prompts.boxes().last().style, MessageStyle::Exclamation);
         QVERIFY(!prompts.boxes().last().text.isEmpty());
-        QCOMPARE(text1.text(), target);
-        QVERIFY(!files.isOpen(1));
+        QCOMPARE(targetField.text(), target);
+        QVERIFY(!files.isOpen(FileRole::Work));
         QCOMPARE(TestFiles::read(work), QByteArray("x"));
     }
 };

@@ -25,14 +25,14 @@ private Q_SLOTS:
         const QString name = path(QStringLiteral("a.bin"));
         TestFiles::write(name, "abcdef");
         BinaryFiles files;
-        files.open(1, name);
-        QCOMPARE(files.length(1), 6);
-        QCOMPARE(files.get(1, 1, 2), QByteArray("ab"));
-        files.put(1, 3, "XY");           // at a position
-        files.put(1, std::nullopt, "Z"); // just after the last byte written
-        QCOMPARE(files.get(1, 1, 6), QByteArray("abXYZf"));
-        files.put(1, std::nullopt, "!"); // just after the last byte read
-        files.close(1);
+        files.open(FileRole::Work, name);
+        QCOMPARE(files.length(FileRole::Work), 6);
+        QCOMPARE(files.get(FileRole::Work, 1, 2), QByteArray("ab"));
+        files.put(FileRole::Work, 3, "XY");           // at a position
+        files.put(FileRole::Work, std::nullopt, "Z"); // just after the last byte written
+        QCOMPARE(files.get(FileRole::Work, 1, 6), QByteArray("abXYZf"));
+        files.put(FileRole::Work, std::nullopt, "!"); // just after the last byte read
+        files.close(FileRole::Work);
         QCOMPARE(TestFiles::read(name), QByteArray("abXYZf!"));
     }
 
@@ -41,10 +41,10 @@ private Q_SLOTS:
         const QString name = path(QStringLiteral("short.bin"));
         TestFiles::write(name, "abc");
         BinaryFiles files;
-        files.open(1, name);
-        QCOMPARE(files.get(1, 2, 2), QByteArray("bc"));
+        files.open(FileRole::Work, name);
+        QCOMPARE(files.get(FileRole::Work, 2, 2), QByteArray("bc"));
         // A file that is shorter than its reader expects (it shrank meanwhile).
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.get(1, 2, 3));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.get(FileRole::Work, 2, 3));
     }
 
     void rewritingKeepsEarlierBytesOnlyWhileTheyAgree_data()
@@ -77,13 +77,13 @@ private Q_SLOTS:
         if (!earlier.isEmpty())
             TestFiles::write(name, earlier);
         BinaryFiles files;
-        files.openRewriting(1, name);
-        files.put(1, 1, {});
+        files.openRewriting(FileRole::Work, name);
+        files.put(FileRole::Work, 1, {});
         for (const QByteArray& bytes : writes)
-            files.put(1, std::nullopt, bytes);
+            files.put(FileRole::Work, std::nullopt, bytes);
         // True at every moment, not only once closed: a killed program leaves no mix.
         QCOMPARE(TestFiles::read(name), after);
-        files.close(1);
+        files.close(FileRole::Work);
         QCOMPARE(TestFiles::read(name), after);
     }
 
@@ -100,21 +100,21 @@ private Q_SLOTS:
         const QString name = path(QStringLiteral("held.bin"));
         TestFiles::write(name, "ab");
         BinaryFiles files;
-        files.openRewriting(1, name);
-        files.put(1, 3, {});
-        files.putHeld(1, "cd");
-        files.putHeld(1, "ef");
+        files.openRewriting(FileRole::Work, name);
+        files.put(FileRole::Work, 3, {});
+        files.putHeld(FileRole::Work, "cd");
+        files.putHeld(FileRole::Work, "ef");
         QCOMPARE(TestFiles::read(name), QByteArray("ab")); // held in memory so far
         if (then == QLatin1String("flush"))
-            files.flush(1);
+            files.flush(FileRole::Work);
         else if (then == QLatin1String("get"))
-            QCOMPARE(files.get(1, 1, 6), QByteArray("abcdef"));
+            QCOMPARE(files.get(FileRole::Work, 1, 6), QByteArray("abcdef"));
         else if (then == QLatin1String("length"))
-            QCOMPARE(files.length(1), 6);
+            QCOMPARE(files.length(FileRole::Work), 6);
         else if (then == QLatin1String("put"))
-            files.put(1, std::nullopt, "g");
+            files.put(FileRole::Work, std::nullopt, "g");
         else if (then == QLatin1String("close"))
-            files.close(1);
+            files.close(FileRole::Work);
         else
             files.closeAll();
         QCOMPARE(TestFiles::read(name).first(6), QByteArray("abcdef"));
@@ -123,22 +123,22 @@ private Q_SLOTS:
     void aHeldWriteThatFailsIsRaisedAndTheFileStillCloses()
     {
         BinaryFiles files;
-        files.open(1, QStringLiteral("/dev/full"));
-        files.putHeld(1, "payload!");
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.flush(1));
-        files.putHeld(1, "payload!");
+        files.open(FileRole::Work, QStringLiteral("/dev/full"));
+        files.putHeld(FileRole::Work, "payload!");
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.flush(FileRole::Work));
+        files.putHeld(FileRole::Work, "payload!");
         try {
-            files.close(1);
+            files.close(FileRole::Work);
             QFAIL("a close that could not write what was held said nothing");
         } catch (const PlatformFailure& failure) {
             QVERIFY2(failure.description().contains(QStringLiteral("space")),
                      qPrintable(failure.description()));
         }
-        QVERIFY(!files.isOpen(1));
-        files.open(1, QStringLiteral("/dev/full"));
-        files.putHeld(1, "payload!");
+        QVERIFY(!files.isOpen(FileRole::Work));
+        files.open(FileRole::Work, QStringLiteral("/dev/full"));
+        files.putHeld(FileRole::Work, "payload!");
         files.closeAll(); // at the program's end nobody is left to tell
-        QVERIFY(!files.isOpen(1));
+        QVERIFY(!files.isOpen(FileRole::Work));
     }
 
     void onlyRegularFilesAreRewrittenReplacedOrDeleted()
@@ -146,9 +146,10 @@ private Q_SLOTS:
         const QString pipe = path(QStringLiteral("pipe.rom"));
         QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
         BinaryFiles files;
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openRewriting(1, pipe));
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openReplacing(2, pipe));
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openReplacing(2, m_dir.path()));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openRewriting(FileRole::Work, pipe));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.openReplacing(FileRole::Image, pipe));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure,
+                                 files.openReplacing(FileRole::Image, m_dir.path()));
         QVERIFY_THROWS_EXCEPTION(PlatformFailure, FileSystem::remove(pipe));
         QCOMPARE(FileSystem::entryAt(pipe), FileSystem::Entry::Other);
         QCOMPARE(FileSystem::entryAt(m_dir.path()), FileSystem::Entry::Folder);
@@ -167,30 +168,31 @@ private Q_SLOTS:
         QFile::remove(pipe);
     }
 
-    void numbersInUse()
+    void rolesInUse()
     {
         BinaryFiles files;
-        QVERIFY(!files.isOpen(1));
-        files.open(1, path(QStringLiteral("one")));
-        QVERIFY(files.isOpen(1) && !files.isOpen(2));
-        files.open(2, path(QStringLiteral("two")));
-        QVERIFY(files.isOpen(2));
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.open(1, path(QStringLiteral("three"))));
-        files.close(1);
-        QVERIFY(!files.isOpen(1) && files.isOpen(2));
-        files.close(1); // closing a closed number does nothing
+        QVERIFY(!files.isOpen(FileRole::Work));
+        files.open(FileRole::Work, path(QStringLiteral("one")));
+        QVERIFY(files.isOpen(FileRole::Work) && !files.isOpen(FileRole::Image));
+        files.open(FileRole::Image, path(QStringLiteral("two")));
+        QVERIFY(files.isOpen(FileRole::Image));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure,
+                                 files.open(FileRole::Work, path(QStringLiteral("three"))));
+        files.close(FileRole::Work);
+        QVERIFY(!files.isOpen(FileRole::Work) && files.isOpen(FileRole::Image));
+        files.close(FileRole::Work); // closing a closed file does nothing
     }
 
     void failuresCarryThePlatformsWords()
     {
         BinaryFiles files;
         try {
-            files.open(1, path(QStringLiteral("no-such-folder/x")));
+            files.open(FileRole::Work, path(QStringLiteral("no-such-folder/x")));
             QFAIL("opened a file in a missing folder");
         } catch (const PlatformFailure& failure) {
             QVERIFY(!failure.description().isEmpty());
         }
-        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.put(3, std::nullopt, "x"));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, files.put(FileRole::Image, std::nullopt, "x"));
     }
 
     void replacementAppearsOnlyWhenClosed()
@@ -199,16 +201,16 @@ private Q_SLOTS:
         TestFiles::write(name, "earlier image, longer than the new one");
         {
             BinaryFiles files;
-            files.openReplacing(2, name);
-            files.put(2, std::nullopt, "new");
+            files.openReplacing(FileRole::Image, name);
+            files.put(FileRole::Image, std::nullopt, "new");
             QCOMPARE(TestFiles::read(name), QByteArray("earlier image, longer than the new one"));
-            files.close(2);
+            files.close(FileRole::Image);
         }
         QCOMPARE(TestFiles::read(name), QByteArray("new"));
         {
             BinaryFiles files;
-            files.openReplacing(2, name);
-            files.put(2, std::nullopt, "half");
+            files.openReplacing(FileRole::Image, name);
+            files.put(FileRole::Image, std::nullopt, "half");
             files.closeAll(); // the program ended before the image was whole
         }
         QCOMPARE(TestFiles::read(name), QByteArray("new"));

@@ -64,7 +64,7 @@ private:
 void openOn(SerialControl& port, const QString& device)
 {
     port.setDevice(device);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setLineSettings(LineSettings{});
     port.setPortOpen(true);
 }
 
@@ -212,14 +212,13 @@ private Q_SLOTS:
         PtyEnd far;
         SerialControl port;
         openOn(port, far.path());
-        port.setInputLen(1);
         QCOMPARE(port.inBufferCount(), 0);
-        QCOMPARE(port.input(), QByteArray()); // nothing waits: empty, at once
+        QCOMPARE(port.read(1), QByteArray()); // nothing waits: empty, at once
 
         far.send("BegT");
         QVERIFY(port.waitForInput(std::chrono::milliseconds(2000)));
         QTRY_COMPARE(port.inBufferCount(), 4);
-        QCOMPARE(port.input(), QByteArray("B"));
+        QCOMPARE(port.read(1), QByteArray("B"));
         QCOMPARE(port.inBufferCount(), 3);
 
         port.output(QByteArray(1, '\xF8'));
@@ -235,8 +234,7 @@ private Q_SLOTS:
         QVERIFY(port.waitForInput(std::chrono::milliseconds(2000))); // read here
         far.send("T");
         QTest::qWait(200); // read by the event loop's notifier into the port's own buffer
-        port.setInputLen(0);
-        QCOMPARE(port.input(), QByteArray("BegT"));
+        QCOMPARE(port.readAll(), QByteArray("BegT"));
     }
 
     void aWaitWithNothingToReadIsNoFailure()

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScriptedPrompts.h"
 
-int ScriptedPrompts::messageBox(const QString& text, int style, const QString& title,
-                                const QString& informative)
+Answer ScriptedPrompts::messageBox(const QString& text, MessageStyle style, const QString& title,
+                                   const QString& informative)
 {
     m_boxes.append({text, style, title, informative});
     if (m_onBox)
         m_onBox(m_boxes.last());
     if (m_answers.empty())
         return Answer::Ok;
-    const int answer = m_answers.front();
+    const Answer answer = m_answers.front();
     m_answers.pop_front();
     return answer;
 }

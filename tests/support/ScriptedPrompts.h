@@ -18,12 +18,12 @@ public:
     struct Box
     {
         QString text;
-        int style = 0;
+        MessageStyle style = MessageStyle::Plain;
         QString title;
         QString informative;
     };
 
-    void setNextAnswer(int answer) { m_answers.push_back(answer); }
+    void setNextAnswer(Answer answer) { m_answers.push_back(answer); }
     // A chosen file's name, or nothing for a cancelled dialog.
     void setNextFile(const std::optional<QString>& file)
     {
@@ -32,8 +32,8 @@ public:
     // Runs while a box is up, as a nested handler would (e.g. to close a window).
     void setOnBox(std::function<void(const Box&)> onBox) { m_onBox = std::move(onBox); }
 
-    int messageBox(const QString& text, int style, const QString& title = {},
-                   const QString& informative = {}) override;
+    Answer messageBox(const QString& text, MessageStyle style, const QString& title = {},
+                      const QString& informative = {}) override;
     std::optional<QString> showOpen(const OpenDialogSettings& settings) override;
 
     const QList<Box>& boxes() const { return m_boxes; }
@@ -41,7 +41,7 @@ public:
     QString lastBoxText() const { return m_boxes.isEmpty() ? QString() : m_boxes.last().text; }
 
 private:
-    std::deque<int> m_answers;
+    std::deque<Answer> m_answers;
     struct DialogAnswer
     {
         bool chosen = false;

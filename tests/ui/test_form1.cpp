@@ -318,7 +318,7 @@ void TestForm1::choicesReachTheDump()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
 
     // The port cannot open here; the dump got as far as naming it.
-    QCOMPARE(program.MSComm1().portName(), portName);
+    QCOMPARE(program.port().portName(), portName);
     QCOMPARE(program.lastDump().end, DumpResult::End::PortFailed);
     QCOMPARE(prompts.lastBoxText(), program.lastDump().message);
     QVERIFY2(prompts.lastBoxText().startsWith(
@@ -435,7 +435,7 @@ void TestForm1::aTypedNameWithoutItsWorkFileIsRefusedWithHowToChoose()
     QTest::keyClick(form.Text1, Qt::Key_Return);
     QCOMPARE(prompts.dialogs().size(), 1);
     QCOMPARE(form.targetName(), target);
-    QVERIFY(program.files().isOpen(1));
+    QVERIFY(program.files().isOpen(FileRole::Work));
 }
 
 void TestForm1::everyChoiceIsDisabledWhileADumpRuns()

@@ -100,7 +100,7 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(QStringLiteral("/dev/null"));
         QCOMPARE(gui.program.form1().Text1->text(), gui.target);
-        QVERIFY(gui.program.files().isOpen(1));
+        QVERIFY(gui.program.files().isOpen(FileRole::Work));
         QVERIFY(TestFiles::exists(gui.work));
     }
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
         else
             TestFiles::write(keptWork, "kept");
         gui.choose(gui.dir.filePath(QStringLiteral("no-such-port")));
-        QVERIFY(gui.program.files().isOpen(1));
+        QVERIFY(gui.program.files().isOpen(FileRole::Work));
 
         gui.prompts.setNextFile(kept);
         if (!lookUpFails) {
@@ -217,7 +217,7 @@ private Q_SLOTS:
                  ProgressTexts::timeToGoCaption.toString() +
                      ProgressTexts::timeText(*ProgressTexts::split(0), QLocale()));
         QVERIFY(!progress.Timer1->isActive());
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
     }
 
     // The calculator's ROM decides the image, whichever size was chosen; the bar shows
@@ -336,7 +336,7 @@ private Q_SLOTS:
                                 .arg(acceptedWhenAsked)
                                 .arg(acceptedWhenAnswered)));
         QCOMPARE(gui.quitCode, 0);
-        QVERIFY(!gui.program.MSComm1().portOpen());
+        QVERIFY(!gui.program.port().portOpen());
         if (stop) {
             QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
             QVERIFY(gui.prompts.boxes().isEmpty());
@@ -385,8 +385,8 @@ private Q_SLOTS:
         QCOMPARE(gui.quitCode, 130);
         QCOMPARE(gui.program.lastDump().end, DumpResult::End::Interrupted);
         QVERIFY(gui.prompts.boxes().isEmpty());
-        QVERIFY(!gui.program.MSComm1().portOpen());
-        QVERIFY(!gui.program.files().isOpen(1));
+        QVERIFY(!gui.program.port().portOpen());
+        QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         const QStringList lost = nothingLost({.folder = gui.dir.path(),
                                               .target = QStringLiteral("ti92.rom"),
                                               .work = QStringLiteral("ti92.tmp"),
@@ -540,8 +540,8 @@ private Q_SLOTS:
             box->button(QMessageBox::Ok)->click();
         });
         WidgetPrompts boxes;
-        const int answer = boxes.messageBox(SystemText::done(), MessageStyle::Plain,
-                                            SystemText::doneTitle(), endBoxDetails(result));
+        const Answer answer = boxes.messageBox(SystemText::done(), MessageStyle::Plain,
+                                               SystemText::doneTitle(), endBoxDetails(result));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         QCOMPARE(answer, Answer::Ok);
@@ -560,7 +560,7 @@ private Q_SLOTS:
         Gui gui;
         gui.choose(far.path());
         QTimer::singleShot(300, [&] {
-            QVERIFY(gui.program.MSComm1().portOpen());
+            QVERIFY(gui.program.port().portOpen());
             gui.program.form2().close();
         });
 
@@ -568,8 +568,8 @@ private Q_SLOTS:
 
         QCOMPARE(gui.quitCode, 0);
         QVERIFY(gui.prompts.boxes().isEmpty());
-        QVERIFY(!gui.program.MSComm1().portOpen());
-        QVERIFY(!gui.program.files().isOpen(1));
+        QVERIFY(!gui.program.port().portOpen());
+        QVERIFY(!gui.program.files().isOpen(FileRole::Work));
         QVERIFY(TestFiles::exists(gui.work)); // closed, not deleted
     }
 };
