@@ -113,8 +113,8 @@ std::string joined(const std::vector<std::string>& parts)
     return all;
 }
 
-constexpr std::int64_t kBlocksV1 = 149797;
-constexpr std::int64_t kBlocksV2 = 299594;
+const std::int64_t kBlocksV1 = blocksOf(SizeChoice::RomV1);
+const std::int64_t kBlocksV2 = blocksOf(SizeChoice::RomV2);
 
 } // namespace
 
