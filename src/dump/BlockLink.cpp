@@ -103,8 +103,10 @@ void BlockLink::show(const DumpProgress& progress)
     DumpProgress& shown = *m_shown;
     if (progress == shown)
         return;
-    if (progress.romNote != shown.romNote)
+    if (progress.romNote != shown.romNote) {
+        shown.romNote = progress.romNote;
         m_state.setRomNote(fromEngine(progress.romNote));
+    }
     // The bar never shows more than the whole: a smaller image's position is set before
     // its size, a bigger one's after.
     const bool shrinks = progress.imageSize < shown.imageSize;
@@ -118,11 +120,18 @@ void BlockLink::show(const DumpProgress& progress)
     // changes only when the dump moves on.
     if (progress.connected && !shown.connected)
         m_state.startClock();
-    if (progress.status != shown.status)
+    if (progress.status != shown.status) {
+        shown.status = progress.status;
         m_state.setStatus(fromEngine(progress.status));
-    if (progress.errorText != shown.errorText && !progress.errorText.empty())
-        m_state.setErrorText(fromEngine(progress.errorText));
-    shown = progress;
+    }
+    if (progress.errorText != shown.errorText) {
+        shown.errorText = progress.errorText;
+        if (!progress.errorText.empty())
+            m_state.setErrorText(fromEngine(progress.errorText));
+    }
+    shown.position = progress.position;
+    shown.imageSize = progress.imageSize;
+    shown.connected = progress.connected;
 }
 
 void BlockLink::keep(std::string_view payload, bool last)
@@ -130,7 +139,7 @@ void BlockLink::keep(std::string_view payload, bool last)
     // A write a block costs a line-rate dump more CPU than everything else it does; a
     // second's payloads at a time cost next to nothing, and a program killed outright
     // loses no more than that second.
-    m_files.putHeld(FileRole::Work, QByteArray(payload.data(), qsizetype(payload.size())));
+    m_files.putHeld(FileRole::Work, QByteArrayView(payload.data(), qsizetype(payload.size())));
     const Clock::time_point now = Clock::now();
     if (last || now - m_lastKept >= m_timings.payloadsHeldAtMost) {
         m_files.flush(FileRole::Work);

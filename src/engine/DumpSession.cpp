@@ -126,13 +126,17 @@ void DumpSession::blockComplete(Clock::time_point now)
         m_progress.connected = true;
         m_progress.status = DumpTexts::connected();
     }
-    m_payload = m_block.buffer().substr(BlockProtocol::kHeader.size());
     DumpAction send;
     send.kind = DumpAction::Kind::SendChecksum;
-    send.byte = BlockProtocol::checksum(m_payload);
+    send.byte = BlockProtocol::checksum(payload());
     m_actions.push_back(std::move(send));
     m_phase = Phase::AwaitingReply;
     m_waitStarted = now;
+}
+
+std::string_view DumpSession::payload() const
+{
+    return std::string_view(m_block.buffer()).substr(BlockProtocol::kHeader.size());
 }
 
 void DumpSession::replyCame(char reply, Clock::time_point now)
@@ -159,7 +163,7 @@ void DumpSession::replyCame(char reply, Clock::time_point now)
         m_progress.imageSize <= m_progress.position + BlockProtocol::kImageBytesPerBlock;
     DumpAction keep;
     keep.kind = DumpAction::Kind::KeepPayload;
-    keep.payload = std::move(m_payload);
+    keep.payload = payload();
     keep.block = ++m_accepted;
     keep.lastOfRom = last;
     m_actions.push_back(std::move(keep));

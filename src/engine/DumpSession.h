@@ -84,6 +84,8 @@ public:
 private:
     void blockComplete(Clock::time_point now);
     void replyCame(char reply, Clock::time_point now);
+    // Of the block answered, which the assembler holds until the next wait begins.
+    std::string_view payload() const;
     void awaitBlock(Clock::time_point now);
     void showRom();
     void succeed();
@@ -94,7 +96,6 @@ private:
     DumpProgress m_progress;
     Phase m_phase = Phase::AwaitingBlock;
     BlockProtocol::BlockAssembler m_block;
-    std::string m_payload;             // of the block answered
     std::vector<DumpAction> m_actions; // kept, not freed: a block costs no allocation
     std::size_t m_actionsTaken = 0;
     std::int64_t m_accepted = 0;

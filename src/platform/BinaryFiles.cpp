@@ -223,7 +223,7 @@ void BinaryFiles::put(FileRole role, std::optional<qint64> position, const QByte
     flush(role);
 }
 
-void BinaryFiles::putHeld(FileRole role, const QByteArray& bytes)
+void BinaryFiles::putHeld(FileRole role, QByteArrayView bytes)
 {
     entry(role).held += bytes;
 }

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <map>
@@ -60,7 +61,7 @@ public:
     void put(FileRole role, std::optional<qint64> position, const QByteArray& bytes);
     // Writes at the current position; the bytes wait in memory until flush(), the
     // file's next put, get, length or closing. Many small writes cost one system call.
-    void putHeld(FileRole role, const QByteArray& bytes);
+    void putHeld(FileRole role, QByteArrayView bytes);
     // Makes sure every byte written reached the file.
     void flush(FileRole role);
     // Of a file opened for rewriting: cuts off every earlier byte after those written so
