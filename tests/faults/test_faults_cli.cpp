@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/CliFaultTable.h"
 #include "support/CliProcess.h"
+#include "support/SharedFaults.h"
 #include "support/Terminal.h"
 #include "support/TestFiles.h"
 
@@ -36,6 +37,58 @@ QByteArray stderrUntil(QProcess& child, const QByteArray& text)
     return said;
 }
 
+// What brevin-cli shows of a fault both front ends meet.
+Row expected(SharedFault fault)
+{
+    const QString datas2 = QStringLiteral("Error ! Error receiving Datas 2");
+    switch (fault) {
+    case SharedFault::JunkBetweenBlocks:
+    case SharedFault::RejectedAnyway:
+    case SharedFault::SlowJitterySender:
+    case SharedFault::WrongFirstReply:
+        return {.message = datas2};
+    case SharedFault::DeviceVanishes:
+        return {.exitCode = 3,
+                .message =
+                    QStringLiteral("Error ! The device on {port} hung up or was unplugged.")};
+    case SharedFault::WorkFileRefusesBlock:
+        return {.exitCode = 3, .message = QStringLiteral("Error ! File too large")};
+    case SharedFault::InterruptDuringTransfer:
+        return {.exitCode = 130, .message = QStringLiteral("Interrupted.")};
+    case SharedFault::TargetNamedLikeWork:
+        return {.arguments = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.tmp"),
+                .exitCode = 2,
+                .message = QStringLiteral("its work file would be the target itself")};
+    case SharedFault::TargetIsPipe:
+        return {.arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms"),
+                .exitCode = 2,
+                .message = QStringLiteral("{dir}/roms\" is not a regular file")};
+    case SharedFault::EarlierWorkOfAnotherRom:
+        return {.typed = "n\n",
+                .message = QStringLiteral(
+                    "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                    "this run accepted.")};
+    case SharedFault::EarlierWorkOfSameRom:
+        return {.typed = "n\n",
+                .message = QStringLiteral(
+                    "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
+                    "this run accepted and 25 earlier blocks after them, which this run's "
+                    "blocks matched.")};
+    case SharedFault::EndlessRejects:
+        return {.message = QStringLiteral("rejected the same block 100 times in a row")};
+    case SharedFault::NoSuchPort:
+        return {.exitCode = 3,
+                .message = QStringLiteral("Error ! The port {port} could not be opened: No "
+                                          "such file or directory.")};
+    case SharedFault::BusyPort:
+        return {.exitCode = 3,
+                .message = QStringLiteral("Error ! The port {port} could not be opened: "
+                                          "Permission error while locking the device. "
+                                          "Another program is using it")};
+    }
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Row)
@@ -47,44 +100,11 @@ class TestFaultsCli final : public QObject
 private Q_SLOTS:
     void matrix_data()
     {
-        const QString datas2 = QStringLiteral("Error ! Error receiving Datas 2");
         QTest::addColumn<Row>("row");
 
-        QTest::newRow("junk between blocks, stray B and Be")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.junkBeforeHeaders = 6;
-                                                o.wrongReplyAt = 40;
-                                            }),
-                   .message = datas2};
-        QTest::newRow("good blocks answered N anyway")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.rejectAnyway = {2, 5};
-                                                o.wrongReplyAt = 8;
-                                            }),
-                   .message = datas2};
-        QTest::newRow("slow, jittery sender")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.wrongReplyAt = 4;
-                                                o.byteGapMin = 20ms;
-                                                o.byteGapMax = 50ms;
-                                            }),
-                   .message = datas2};
-        QTest::newRow("wrong reply to the first block") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 1; }),
-            .message = datas2};
-        QTest::newRow("device vanishes after 5 blocks") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.vanishAfter = 5; }),
-            .exitCode = 3,
-            .message = QStringLiteral("Error ! The device on {port} hung up or was unplugged.")};
-        QTest::newRow("work file refuses the 31st block")
-            << Row{.setup = Setup::FileSizeLimit,
-                   .calculator = calculator(kSmall),
-                   .exitCode = 3,
-                   .message = QStringLiteral("Error ! File too large"),
-                   .kept = Kept::DiskFull};
+        for (const SharedFault fault : kSharedFaults)
+            QTest::newRow(faultScenario(fault).name) << withFault(fault, expected(fault));
+
         QTest::newRow("target folder is a file") << Row{
             .setup = Setup::ParentIsFile,
             .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms/ti92.rom"),
@@ -122,17 +142,6 @@ private Q_SLOTS:
                                    dir.filePath(QStringLiteral("gone")));
                        left.specials.insert(QStringLiteral("gone"), FileSystem::Entry::Missing);
                    }};
-        QTest::newRow("interrupt during transfer")
-            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
-                   .interruptAfter = 300,
-                   .exitCode = 130,
-                   .message = QStringLiteral("Interrupted."),
-                   .kept = Kept::LastInFlight};
-        QTest::newRow("target named like its work file")
-            << Row{.setup = Setup::TargetIsWork,
-                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/ti92.tmp"),
-                   .exitCode = 2,
-                   .message = QStringLiteral("its work file would be the target itself")};
         QTest::newRow("hang-up during transfer")
             << Row{.calculator = calculator(makeTestImage(7 * 2000)),
                    .interruptAfter = 300,
@@ -147,28 +156,6 @@ private Q_SLOTS:
                    .exitCode = 130,
                    .message = QStringLiteral("Interrupted."),
                    .noWorkFile = true};
-        const QByteArray otherRom = packImage(makeTestImage(kSmall.size(), 7));
-        QTest::newRow("earlier work file of another ROM kept with n, stop at block 40") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
-            .typed = "n\n",
-            .message = QStringLiteral(
-                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
-                "this run accepted."),
-            .earlierWork = otherRom};
-        QTest::newRow("earlier work file of the same ROM kept with n, stop at block 40") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
-            .typed = "n\n",
-            .message = QStringLiteral(
-                "no image was written; the work file {dir}/ti92.tmp keeps the 39 blocks "
-                "this run accepted and 25 earlier blocks after them, which this run's "
-                "blocks matched."),
-            .earlierWork = packImage(kSmall),
-            .earlierWorkStays = true};
-        QTest::newRow("target is a pipe")
-            << Row{.setup = Setup::TargetIsPipe,
-                   .arguments = QStringLiteral("--port {port} --size 1 --output {dir}/roms"),
-                   .exitCode = 2,
-                   .message = QStringLiteral("{dir}/roms\" is not a regular file")};
         QTest::newRow("target is a pipe, from a complete work file")
             << Row{.setup = Setup::TargetIsPipe,
                    .arguments = QStringLiteral("--from-work {dir}/ti92.tmp --size 1 --output "
@@ -186,14 +173,6 @@ private Q_SLOTS:
                    .workBlocks = 100,
                    .exitCode = 5,
                    .message = QStringLiteral("Too few blocks arrived; no image was written.")};
-        QTest::newRow("endless rejects of block 3") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.endlessRejectsOf = 3; }),
-            .message = QStringLiteral("rejected the same block 100 times in a row")};
-        QTest::newRow("port does not exist")
-            << Row{.setup = Setup::NoSuchPort,
-                   .exitCode = 3,
-                   .message = QStringLiteral("Error ! The port {port} could not be opened: No "
-                                             "such file or directory.")};
         QTest::newRow("two hang-ups during transfer, as from a closed terminal")
             << Row{.calculator = calculator(makeTestImage(7 * 2000)),
                    .interruptAfter = 300,
@@ -383,13 +362,6 @@ private Q_SLOTS:
                                              "work file {dir}/ti92.tmp keeps its 149797 earlier "
                                              "blocks; this run accepted none."),
                    .prepare = workFileHolding(packImage(kFull))};
-        QTest::newRow("port busy")
-            << Row{.setup = Setup::BusyPort,
-                   .calculator = calculator(kSmall),
-                   .exitCode = 3,
-                   .message = QStringLiteral("Error ! The port {port} could not be opened: "
-                                             "Permission error while locking the device. "
-                                             "Another program is using it")};
     }
 
     void matrix()

@@ -2,6 +2,7 @@
 #include "support/DumpHarness.h"
 #include "support/FaultSetUps.h"
 #include "support/NothingLost.h"
+#include "support/SharedFaults.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -37,6 +38,55 @@ struct Row
     QByteArray earlierWork{};
     bool earlierWorkStays = false; // every block of the dump matched it, so it stays whole
 };
+
+// What the window's dump shows of a fault both front ends meet.
+Row expected(SharedFault fault)
+{
+    using End = DumpResult::End;
+    const QString datas2 = QStringLiteral("Error receiving Datas 2");
+    switch (fault) {
+    case SharedFault::JunkBetweenBlocks:
+    case SharedFault::RejectedAnyway:
+    case SharedFault::SlowJitterySender:
+    case SharedFault::WrongFirstReply:
+    case SharedFault::EarlierWorkOfAnotherRom:
+    case SharedFault::EarlierWorkOfSameRom:
+        return {.message = datas2};
+    case SharedFault::DeviceVanishes:
+        return {.message = QStringLiteral("hung up or was unplugged."), .platformFailure = true};
+    case SharedFault::WorkFileRefusesBlock:
+        return {.message = QStringLiteral("File too large"), .platformFailure = true};
+    case SharedFault::InterruptDuringTransfer:
+        return {.end = End::Interrupted};
+    case SharedFault::TargetNamedLikeWork:
+        return {.end = End::Refused,
+                .message = QStringLiteral(
+                    "\"{target}\" cannot be the target file: its work file would be the "
+                    "target itself. Choose a name that does not end in \"tmp\"."),
+                .programEnds = false};
+    case SharedFault::TargetIsPipe:
+        return {.end = End::Refused,
+                .message = QStringLiteral("\"{target}\" is not a regular file but a device, a "
+                                          "pipe or a socket; brevin writes only regular files. "
+                                          "Choose a file name for the ROM image."),
+                .programEnds = false};
+    case SharedFault::EndlessRejects:
+        return {.message = QStringLiteral("The calculator rejected the same block 100 times "
+                                          "in a row. Check the link cable, then start again."),
+                .programEnds = false};
+    case SharedFault::NoSuchPort:
+        return {.end = End::PortFailed,
+                .message = QStringLiteral("No such file or directory"),
+                .platformFailure = true,
+                .programEnds = false};
+    case SharedFault::BusyPort:
+        return {.end = End::PortFailed,
+                .message = QStringLiteral("locking the device"),
+                .platformFailure = true,
+                .programEnds = false};
+    }
+    return {};
+}
 
 // What the folder must hold after a row's dump.
 Leftovers expectedLeftovers(const Row& row, const QString& folder, int accepted)
@@ -87,13 +137,8 @@ private Q_SLOTS:
         const QString datas2 = QStringLiteral("Error receiving Datas 2");
         QTest::addColumn<Row>("row");
 
-        QTest::newRow("junk between blocks, stray B and Be")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.junkBeforeHeaders = 6;
-                                                o.wrongReplyAt = 40;
-                                            }),
-                   .message = datas2};
+        for (const SharedFault fault : kSharedFaults)
+            QTest::newRow(faultScenario(fault).name) << withFault(fault, expected(fault));
         QTest::newRow("2 % of 400 blocks corrupted in transit")
             << Row{.calculator = calculator(makeTestImage(7 * 400),
                                             [](SimulatorOptions& o) {
@@ -101,24 +146,6 @@ private Q_SLOTS:
                                                 o.wrongReplyAt = 400;
                                             }),
                    .message = datas2};
-        QTest::newRow("good blocks answered N anyway")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.rejectAnyway = {2, 5};
-                                                o.wrongReplyAt = 8;
-                                            }),
-                   .message = datas2};
-        QTest::newRow("slow, jittery sender")
-            << Row{.calculator = calculator(kSmall,
-                                            [](SimulatorOptions& o) {
-                                                o.wrongReplyAt = 4;
-                                                o.byteGapMin = 20ms;
-                                                o.byteGapMax = 50ms;
-                                            }),
-                   .message = datas2};
-        QTest::newRow("wrong reply to the first block") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 1; }),
-            .message = datas2};
         QTest::newRow("silence after 5 blocks") << Row{
             .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.silenceAfter = 5; }),
             .blockTimeout = 500ms,
@@ -132,74 +159,18 @@ private Q_SLOTS:
                    .blockTimeout = 1000ms,
                    .message = QStringLiteral("No block arrived from the calculator for 1 "
                                              "seconds. Check the link cable, then start again.")};
-        QTest::newRow("device vanishes after 5 blocks")
-            << Row{.calculator = calculator(kSmall, [](SimulatorOptions& o) { o.vanishAfter = 5; }),
-                   .message = QStringLiteral("hung up or was unplugged."),
-                   .platformFailure = true};
-        QTest::newRow("work file refuses the 31st block")
-            << Row{.setup = Setup::FileSizeLimit,
-                   .calculator = calculator(kSmall),
-                   .message = QStringLiteral("File too large"),
-                   .platformFailure = true,
-                   .kept = Kept::DiskFull};
         QTest::newRow("target folder locked while blocks arrive")
             << Row{.setup = Setup::LockedFolder,
                    .calculator = calculator(kFull),
                    .end = End::UnpackFailed,
                    .message = FolderLock::refusal(),
                    .platformFailure = true};
-        QTest::newRow("interrupt during transfer")
-            << Row{.calculator = calculator(makeTestImage(7 * 2000)),
-                   .interruptAfter = 300,
-                   .end = End::Interrupted,
-                   .kept = Kept::LastInFlight};
-        QTest::newRow("target named like its work file")
-            << Row{.setup = Setup::TargetIsWork,
-                   .end = End::Refused,
-                   .message = QStringLiteral(
-                       "\"{target}\" cannot be the target file: its work file would be the "
-                       "target itself. Choose a name that does not end in \"tmp\"."),
-                   .programEnds = false};
-        const QByteArray otherRom = packImage(makeTestImage(kSmall.size(), 7));
-        QTest::newRow("earlier work file of another ROM kept, stop at block 40") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
-            .message = datas2,
-            .earlierWork = otherRom};
-        QTest::newRow("earlier work file of the same ROM kept, stop at block 40") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.wrongReplyAt = 40; }),
-            .message = datas2,
-            .earlierWork = packImage(kSmall),
-            .earlierWorkStays = true};
-        QTest::newRow("target is a pipe")
-            << Row{.setup = Setup::TargetIsPipe,
-                   .end = End::Refused,
-                   .message = QStringLiteral("\"{target}\" is not a regular file but a device, a "
-                                             "pipe or a socket; brevin writes only regular files. "
-                                             "Choose a file name for the ROM image."),
-                   .programEnds = false};
         QTest::newRow("target is a folder")
             << Row{.setup = Setup::TargetIsFolder,
                    .end = End::Refused,
                    .message = QStringLiteral(
                        "\"{target}\" is a folder. Choose a file name for the ROM image."),
                    .programEnds = false};
-        QTest::newRow("endless rejects of block 3") << Row{
-            .calculator = calculator(kSmall, [](SimulatorOptions& o) { o.endlessRejectsOf = 3; }),
-            .message = QStringLiteral("The calculator rejected the same block 100 times "
-                                      "in a row. Check the link cable, then start again."),
-            .programEnds = false};
-        QTest::newRow("port does not exist")
-            << Row{.setup = Setup::NoSuchPort,
-                   .end = End::PortFailed,
-                   .message = QStringLiteral("No such file or directory"),
-                   .platformFailure = true,
-                   .programEnds = false};
-        QTest::newRow("port busy") << Row{.setup = Setup::BusyPort,
-                                          .calculator = calculator(kSmall),
-                                          .end = End::PortFailed,
-                                          .message = QStringLiteral("locking the device"),
-                                          .platformFailure = true,
-                                          .programEnds = false};
     }
 
     void matrix()
