@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <iterator>
+
 // The faults the window's dump and brevin-cli both meet: what happens on the line and to
 // the files is said once here; each front end's table says what it shows of it. A fault
 // added here is a warning in every front end's switch until it says what it expects.
@@ -43,6 +45,8 @@ inline constexpr SharedFault kSharedFaults[] = {
     SharedFault::NoSuchPort,
     SharedFault::BusyPort,
 };
+static_assert(std::size(kSharedFaults) == static_cast<std::size_t>(SharedFault::BusyPort) + 1,
+              "every shared fault runs in both tables");
 
 // What a fault does: the calculator, the set-up around the run and what the work file
 // must keep.
