@@ -4,6 +4,7 @@
 #include "cli/TerminalOutput.h"
 #include "dump/ProgressTexts.h"
 
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -46,12 +47,6 @@ void TerminalProgress::positionChanged()
     }
 }
 
-void TerminalProgress::elapsedChanged()
-{
-    if (m_state.elapsed() == 0 && m_clock.isValid())
-        m_clock.start();
-}
-
 void TerminalProgress::imageSizeChanged()
 {
     // Another whole: the lines go on from where the position now stands in it.
@@ -79,12 +74,6 @@ void TerminalProgress::statusChanged()
         m_output.line(text);
 }
 
-void TerminalProgress::clockStarted()
-{
-    if (!m_clock.isValid())
-        m_clock.start();
-}
-
 void TerminalProgress::draw()
 {
     m_output.rewrite(m_figuresShown ? text() : m_shownStatus);
@@ -100,7 +89,9 @@ QString TerminalProgress::text() const
                        .arg(static_cast<qint64>(done))
                        .arg(static_cast<qint64>(size))
                        .arg(size > 0 ? 100.0 * done / size : 0.0, 0, 'f', 1);
-    const qint64 ms = m_clock.isValid() ? m_clock.elapsed() : 0;
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          m_state.clockTime(DumpState::Clock::now()))
+                          .count();
     if (ms < 1000)
         return line;
     line += QStringLiteral(" %1 B/s elapsed %2")

@@ -20,11 +20,9 @@ public:
 
 private:
     void positionChanged() override;
-    void elapsedChanged() override;
     void imageSizeChanged() override;
     void statusChanged() override;
     void romNoteChanged() override;
-    void clockStarted() override;
 
     void draw();
     QString text() const;
@@ -33,7 +31,6 @@ private:
     TerminalOutput& m_output;
     DumpState& m_state;
     QString m_shownStatus;
-    QElapsedTimer m_clock; // from the first header; restarted when unpacking starts
     QElapsedTimer m_sinceDraw;
     bool m_figuresShown = false; // the position belongs to the current status
     int m_lastStep = 0;

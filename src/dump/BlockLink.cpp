@@ -119,7 +119,7 @@ void BlockLink::show(const DumpProgress& progress)
     // Touching the window at every block would only cost CPU at line rate, so the status
     // changes only when the dump moves on.
     if (progress.connected && !shown.connected)
-        m_state.startClock();
+        m_state.startClock(progress.clock.started().value_or(Clock::now()));
     if (progress.status != shown.status) {
         shown.status = progress.status;
         m_state.setStatus(fromEngine(progress.status));

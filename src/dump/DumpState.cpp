@@ -48,18 +48,30 @@ void DumpState::setErrorText(const QString& text)
     tell(&DumpStateView::errorTextChanged);
 }
 
-void DumpState::startClock()
+void DumpState::tick(Clock::time_point now)
 {
-    m_clockRunning = true;
+    setElapsed(m_clock.running() ? static_cast<float>(m_clock.secondsAt(now)) : m_elapsed + 1);
+}
+
+void DumpState::startClock(Clock::time_point at)
+{
+    m_clock = ElapsedClock(at);
     tell(&DumpStateView::clockStarted);
 }
 
 void DumpState::stopClock()
 {
-    if (!m_clockRunning)
+    if (!m_clock.running())
         return;
-    m_clockRunning = false;
+    m_clock = {};
     tell(&DumpStateView::clockStopped);
+}
+
+void DumpState::restartCount(Clock::time_point now)
+{
+    if (m_clock.running())
+        m_clock = ElapsedClock(now);
+    setElapsed(0);
 }
 
 void DumpState::show()

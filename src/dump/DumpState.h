@@ -2,6 +2,7 @@
 #pragma once
 
 #include "about/SystemTexts.h"
+#include "engine/ElapsedClock.h"
 
 #include <QString>
 
@@ -47,9 +48,14 @@ public:
     float imageSize() const { return m_imageSize; }
     void setImageSize(float size);
 
+    using Clock = ElapsedClock::Clock;
+
     // Seconds counted by the clock since the dump, or its conversion, started.
     float elapsed() const { return m_elapsed; }
     void setElapsed(float seconds);
+    // A second of a window's clock passed: the count reads the dump's clock where one
+    // runs, and counts one more where none does.
+    void tick(Clock::time_point now);
 
     const QString& status() const { return m_status; }
     void setStatus(const QString& text);
@@ -64,11 +70,15 @@ public:
     const QString& errorText() const { return m_errorText; }
     void setErrorText(const QString& text);
 
-    // The clock runs from the first block header on, until a window stops it at the
-    // dump's end; the next dump's first header starts it again.
-    bool clockRunning() const { return m_clockRunning; }
-    void startClock();
+    // The clock runs from the first block on, from the time the dump saw it come, until a
+    // window stops it at the dump's end; the next dump's first block starts it again.
+    bool clockRunning() const { return m_clock.running(); }
+    void startClock(Clock::time_point at = Clock::now());
     void stopClock();
+    // The conversion is counted from 0 on a running clock.
+    void restartCount(Clock::time_point now);
+    // The time on the clock at now; nothing while it does not run.
+    Clock::duration clockTime(Clock::time_point now) const { return m_clock.at(now); }
 
     // The progress is on show from the set-up of the first dump on.
     bool isShown() const { return m_shown; }
@@ -91,7 +101,7 @@ private:
     QString m_status;
     QString m_romNote;
     QString m_errorText = SystemText::errorTextAtLoad();
-    bool m_clockRunning = false;
+    ElapsedClock m_clock;
     bool m_shown = false;
     QString m_workFileName;
     std::vector<DumpStateView*> m_views;

@@ -29,7 +29,7 @@ Unpacker::Unpacker(BinaryFiles& files, DumpState& state, EventPump& pump,
 
 void Unpacker::unpack(const QString& targetName, bool& connected)
 {
-    m_state.setElapsed(0);
+    m_state.restartCount(DumpState::Clock::now());
     m_state.setStatus(SystemText::converting());
     m_state.setPosition(1);
     m_pump.pumpOnce();

@@ -125,6 +125,7 @@ void DumpSession::blockComplete(Clock::time_point now)
     if (!m_progress.connected) {
         m_progress.connected = true;
         m_progress.status = DumpTexts::connected();
+        m_progress.clock = ElapsedClock(now);
     }
     DumpAction send;
     send.kind = DumpAction::Kind::SendChecksum;

@@ -3,6 +3,7 @@
 
 #include "engine/BlockProtocol.h"
 #include "engine/DumpTimings.h"
+#include "engine/ElapsedClock.h"
 #include "engine/RomEnding.h"
 
 #include <chrono>
@@ -23,6 +24,7 @@ struct DumpProgress
     // From the first block on the calculator is there, the clock runs and a failure ends
     // the program; a dump that gave up on rejects lets the user try again instead.
     bool connected = false;
+    ElapsedClock clock; // from the time the first block came
 
     bool operator==(const DumpProgress&) const = default;
 };

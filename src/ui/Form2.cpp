@@ -114,7 +114,7 @@ Form2::~Form2()
 
 void Form2::Timer1_Timer()
 {
-    m_state.setElapsed(m_state.elapsed() + 1);
+    m_state.tick(DumpState::Clock::now());
     showFigures();
 }
 

@@ -263,9 +263,17 @@ TEST(theFirstBlockIsWaitedForWithoutALimit)
     CHECK_EQ(dump.session.phase(), Phase::AwaitingBlock);
     CHECK_EQ(dump.session.progress().status, std::string("Please run kelvane on your TI92"));
     CHECK(!dump.session.progress().connected);
+    CHECK(!dump.session.progress().clock.running());
     dump.feed("junk" + blockOf(1));
     CHECK_EQ(dump.session.progress().status, std::string("Connected..."));
     CHECK_EQ(dump.session.deadline(), std::optional(dump.now + 5s));
+    // The clock counts the dump from the calculator's first block, not the wait before it.
+    CHECK_EQ(dump.session.progress().clock.started(), std::optional(dump.now));
+    const Clock::time_point firstBlock = dump.now;
+    dump.now += 2ms;
+    dump.feed("O");
+    dump.sendAccepted(2, 3);
+    CHECK_EQ(dump.session.progress().clock.started(), std::optional(firstBlock));
 }
 
 TEST(theCalculatorsEndingDecidesTheSize)

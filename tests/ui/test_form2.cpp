@@ -204,6 +204,29 @@ private Q_SLOTS:
         QCOMPARE(form.ProgressBar2->Value(), 1.f);
     }
 
+    // While a dump runs, the count is the dump's clock read at each tick: a tick the event
+    // loop missed takes nothing from the time, and the conversion counts from 0 again.
+    void theCountFollowsTheDumpsClock()
+    {
+        using Clock = DumpState::Clock;
+        DumpState state;
+        Form2 form(state);
+        const Clock::time_point start = Clock::now();
+        state.startClock(start);
+        state.tick(start + std::chrono::milliseconds(960));
+        QCOMPARE(form.ProgressBar2->Value(), 1.f);
+        state.tick(start + std::chrono::milliseconds(7020));
+        QCOMPARE(form.ProgressBar2->Value(), 7.f);
+        state.restartCount(start + std::chrono::seconds(60));
+        QCOMPARE(form.ProgressBar2->Value(), 0.f);
+        state.tick(start + std::chrono::milliseconds(61030));
+        QCOMPARE(form.ProgressBar2->Value(), 1.f);
+        // Without a dump's clock, a tick counts one more.
+        state.stopClock();
+        state.tick(start + std::chrono::hours(1));
+        QCOMPARE(form.ProgressBar2->Value(), 2.f);
+    }
+
     void enablingARunningClockKeepsItsRhythm()
     {
         DumpState state;

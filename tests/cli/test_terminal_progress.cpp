@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/TerminalOutput.h"
+#include "cli/TerminalProgress.h"
+#include "dump/DumpState.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray written(std::FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray all;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream))
+        all.append(buffer, static_cast<qsizetype>(n));
+    return all;
+}
+
+} // namespace
+
+class TestTerminalProgress final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The rate and times come from the dump's clock, started when the first block came,
+    // and the conversion is timed from its own start.
+    void ratesAndTimesAreTheDumpsClock()
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), std::fclose);
+        QVERIFY(stream);
+        DumpState state;
+        TerminalOutput output(stream.get(), false);
+        TerminalProgress progress(output, state);
+        state.setImageSize(1000);
+        state.setStatus(QStringLiteral("Connected..."));
+        state.startClock(DumpState::Clock::now() - 10s);
+        state.setPosition(500);
+        QVERIFY2(written(stream.get())
+                     .contains("500/1000 50.0% 50 B/s elapsed 0:00:10 to go "
+                               "0:00:10\n"),
+                 written(stream.get()).constData());
+
+        state.restartCount(DumpState::Clock::now());
+        state.setStatus(QStringLiteral("Converting..."));
+        state.setPosition(600);
+        const QByteArray lines = written(stream.get());
+        QVERIFY2(lines.endsWith("Converting...\nConverting... 600/1000 60.0%\n"),
+                 lines.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalProgress)
+#include "test_terminal_progress.moc"
