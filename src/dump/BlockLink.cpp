@@ -132,6 +132,7 @@ void BlockLink::show(const DumpProgress& progress)
     shown.position = progress.position;
     shown.imageSize = progress.imageSize;
     shown.connected = progress.connected;
+    shown.clock = progress.clock;
 }
 
 void BlockLink::keep(std::string_view payload, bool last)
