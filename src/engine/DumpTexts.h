@@ -67,4 +67,7 @@ std::string noBlock(double seconds);
 
 std::string rejectedTooOften(int times);
 
+// A work file too short for the image it should make.
+std::string workFileTooShort(std::int64_t held, std::int64_t imageSize, std::int64_t needed);
+
 } // namespace DumpTexts
