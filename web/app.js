@@ -43,6 +43,7 @@ if (!navigator.serial) {
     $('no-serial').hidden = false;
 } else {
     setUpChoices();
+    await offerEarlierWorkFiles();
 }
 
 function setUpChoices() {
@@ -68,6 +69,64 @@ function setUpChoices() {
         // Blocks flowing now are an hour's work: leaving asks first.
         if (running) event.preventDefault();
     });
+}
+
+// The work files an earlier dump left in this site's private files, each offered to be
+// made into its image (by the rules of brevin-cli --from-work) or thrown away.
+async function offerEarlierWorkFiles() {
+    let directory;
+    try {
+        directory = await navigator.storage.getDirectory();
+    } catch {
+        return; // no private files here: nothing can have been left
+    }
+    for await (const [name, handle] of directory.entries()) {
+        if (handle.kind !== 'file' || !name.endsWith('tmp')) continue;
+        const bytes = (await handle.getFile()).size;
+        const item = document.createElement('li');
+        item.dataset.workFile = name;
+        const make = document.createElement('button');
+        make.type = 'button';
+        make.textContent = `Make the image of ${name}`;
+        make.addEventListener('click', () => recover(name, item).catch(showPageFailure));
+        const drop = document.createElement('button');
+        drop.type = 'button';
+        drop.textContent = `Throw ${name} away`;
+        drop.addEventListener('click', () =>
+            removeWorkFile(name)
+                .then(() => forget(item))
+                .catch(showPageFailure),
+        );
+        item.append(`${name}: ${Math.floor(bytes / 8)} blocks (${bytes} bytes). `, make, ' ', drop);
+        $('earlier-list').append(item);
+        $('earlier').hidden = false;
+    }
+}
+
+function forget(item) {
+    item.remove();
+    $('earlier').hidden = $('earlier-list').children.length === 0;
+}
+
+function earlierWorkFile(name) {
+    return [...$('earlier-list').children].find((item) => item.dataset.workFile === name);
+}
+
+async function recover(name, item) {
+    if (running) return;
+    const target = $('target').value;
+    running = true;
+    setChoicesEnabled(false);
+    try {
+        const view = new ProgressView();
+        view.status(texts.converting);
+        await makeImage(Number($('size').value), target, name, saveHandle);
+        view.status(texts.done);
+        forget(item);
+    } finally {
+        running = false;
+        setChoicesEnabled(true);
+    }
 }
 
 async function choosePort() {
@@ -97,6 +156,7 @@ async function chooseTarget() {
 
 function setChoicesEnabled(enabled) {
     for (const element of $('choices').elements) element.disabled = !enabled;
+    for (const button of $('earlier-list').querySelectorAll('button')) button.disabled = !enabled;
 }
 
 function showPageFailure(error) {
@@ -114,8 +174,19 @@ async function start() {
                 '(its work file replaces the last three with "tmp"). Type another name.',
         );
     }
+    const earlier = earlierWorkFile(workFileName(target));
+    if (
+        earlier &&
+        !window.confirm(
+            `${earlier.firstChild.textContent}\nThis dump writes its blocks to ${workFileName(target)}: ` +
+                'OK throws the earlier blocks away, Cancel keeps them.',
+        )
+    ) {
+        return;
+    }
     if (!port) await choosePort();
     if (!port) return;
+    if (earlier) forget(earlier);
     running = true;
     setChoicesEnabled(false);
     try {
@@ -352,7 +423,7 @@ async function runDump(chosenPort, row, target, handle) {
 
     function linkLost(reason) {
         return new PageFailure(
-            `The link to the calculator was lost (${reason}). Check the cable and its adapter, ` +
+            `The link to the calculator was lost (${reason.replace(/\.$/, '')}). Check the cable and its adapter, ` +
                 `then start the dump again: kelvane sends from its first block.${keptText()}`,
         );
     }
@@ -390,6 +461,7 @@ async function makeImage(row, target, workName, handle) {
     if (rom.note) $('note').textContent = rom.note;
     const imageSize = engine.sizes[rom.row].bytes;
     const unpacked = engine.unpack(work, imageSize);
+    if (unpacked.tooShort) throw new PageFailure(`${workName}: ${unpacked.tooShort}`);
     if (!unpacked.image) {
         throw new PageFailure(
             `The work file ${workName} holds a byte without its top bit for image byte ` +

@@ -60,16 +60,18 @@ class Engine {
         return made < 0 ? { refusal: text } : { row: made, note: text };
     }
 
-    // The image of imageSize bytes from a work file: {image} or {failedAt} (the first
-    // position whose bytes lack bit 7; 0 when the work file is too short).
+    // The image of imageSize bytes from a work file: {image}, {tooShort} (why) or
+    // {failedAt} (the first position whose bytes lack bit 7).
     unpack(work, imageSize) {
         const m = this.m;
+        const tooShort = m.UTF8ToString(m._brevin_work_file_too_short(work.length, imageSize));
+        if (tooShort) return { tooShort };
         const workPointer = m._malloc(Math.max(1, work.length));
         const imagePointer = m._malloc(Math.max(1, imageSize));
         try {
             m.HEAPU8.set(work, workPointer);
             const failed = m._brevin_unpack(workPointer, work.length, imageSize, imagePointer);
-            if (failed !== 0) return { failedAt: Math.max(0, failed) };
+            if (failed !== 0) return { failedAt: failed };
             return { image: m.HEAPU8.slice(imagePointer, imagePointer + imageSize) };
         } finally {
             m._free(imagePointer);

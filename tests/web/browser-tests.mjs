@@ -2,7 +2,7 @@
 // The web page in Debian's Chromium, headless: dumps from the calculator simulator over
 // the bridge, the page's own code and engine as they ship. The only stand-in is
 // navigator.serial over a WebSocket (tools/web-bridge/serial-over-websocket.js).
-// Usage: node tests/web/browser-tests.js SITE SIMULATOR [SCREENSHOT-DIR]
+// Usage: node tests/web/browser-tests.mjs SITE SIMULATOR [SCREENSHOT-DIR]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -45,7 +45,7 @@ async function startLink(simulatorArgs) {
     const sim = await startUntil(simulator, simulatorArgs, /^PTY (\S+)$/m, 'the simulator');
     const bridge = await startUntil(
         process.execPath,
-        [path.join(root, 'tools/web-bridge/bridge.js'), '--site', site, '--device', sim.found],
+        [path.join(root, 'tools/web-bridge/bridge.mjs'), '--site', site, '--device', sim.found],
         /^BRIDGE (\S+)$/m,
         'the bridge',
     );
@@ -60,6 +60,10 @@ const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     userDataDir: path.join(scratch, 'profile'),
+    // A whole dump is waited for in one call.
+    protocolTimeout: 900000,
+    // Network events for every WebSocket frame would cost more than the page's own work.
+    networkEnabled: false,
     args: [
         '--no-sandbox',
         '--disable-gpu',
@@ -73,7 +77,9 @@ const browser = await puppeteer.launch({
 
 // A page with the stand-in (or no Web Serial at all) and the download path for images.
 async function openPage(url, { serial = true, colorScheme = 'light' } = {}) {
-    const page = await browser.newPage();
+    // A context of its own: the download folder belongs to a context, and rows run at once.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
     await page.setViewport({ width: 800, height: 640 });
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
     if (serial) await page.evaluateOnNewDocument(standIn);
@@ -82,7 +88,11 @@ async function openPage(url, { serial = true, colorScheme = 'light' } = {}) {
     await page.evaluateOnNewDocument('delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;');
     const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
     const client = await page.createCDPSession();
-    await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await client.send('Browser.setDownloadBehavior', {
+        behavior: 'allow',
+        downloadPath: downloads,
+        browserContextId: context.id,
+    });
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(url);
@@ -209,7 +219,7 @@ async function wholeDump(name, simulatorArgs, colorScheme = 'light') {
         check(record.closed, 'the port was left open');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await shoot(page, `done-${colorScheme}`);
-        await page.close();
+        await page.browserContext().close();
     } finally {
         stop(link.bridge);
         stop(link.simulator);
@@ -227,7 +237,7 @@ async function noWebSerial() {
         check(await page.$eval('#choices', (form) => form.hidden), 'the choices show without Web Serial');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await shoot(page, 'no-web-serial');
-        await page.close();
+        await page.browserContext().close();
     } finally {
         stop(link.bridge);
         stop(link.simulator);
@@ -274,7 +284,7 @@ async function calculatorVanishes() {
         const refusal = await text(page, '#failure');
         check(/Too few blocks arrived; no image was written/.test(refusal), `the refusal says: ${refusal}`);
         check((await workFile(page, 'ti92.tmp'))?.equals(work), 'the refused work file changed');
-        await page.close();
+        await page.browserContext().close();
     } finally {
         stop(link.bridge);
         stop(link.simulator);
@@ -304,7 +314,7 @@ async function wholeWorkFileLeft() {
         check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there');
         check(await page.$eval('#earlier', (section) => section.hidden), 'the offer stays');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
-        await page.close();
+        await page.browserContext().close();
     } finally {
         stop(link.bridge);
         stop(link.simulator);

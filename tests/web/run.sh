@@ -11,5 +11,5 @@ build_dir=${1:-build}
 web_dir=${2:-build-web}
 scripts/setup.sh --web
 started=$SECONDS
-node tests/web/browser-tests.js "$web_dir/site" "$build_dir/tools/simulator/brevin-sim" ${3:+"$3"}
+node tests/web/browser-tests.mjs "$web_dir/site" "$build_dir/tools/simulator/brevin-sim" ${3:+"$3"}
 echo "web rows: $((SECONDS - started)) s"

@@ -4,7 +4,7 @@
 // connection at a time holds the device. --stand-in gives the page a navigator.serial
 // that uses it, for a browser that cannot see the device through Web Serial.
 // Without --device it only serves the page, for a real cable through Web Serial.
-// Usage: node tools/web-bridge/bridge.js --site DIR [--device DEV] [--port N] [--stand-in]
+// Usage: node tools/web-bridge/bridge.mjs --site DIR [--device DEV] [--port N] [--stand-in]
 // Prints "BRIDGE <address>" once it listens.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -27,7 +27,7 @@ function parseArguments(argv) {
         else throw new Error(`unknown argument ${argument}`);
     }
     if (!options.site || !Number.isInteger(options.port)) {
-        throw new Error('usage: bridge.js --site DIR [--device DEV] [--port N] [--stand-in]');
+        throw new Error('usage: bridge.mjs --site DIR [--device DEV] [--port N] [--stand-in]');
     }
     return options;
 }

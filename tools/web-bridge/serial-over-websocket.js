@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for Web Serial where the browser cannot see the device: navigator.serial
-// offers one port whose streams go over a WebSocket to the bridge (bridge.js), which
+// offers one port whose streams go over a WebSocket to the bridge (bridge.mjs), which
 // holds the device. It behaves as Chromium's ports do where the page can tell: open()
 // and close() refuse in the wrong state, close() refuses locked streams, and a device
 // that goes away errors the readable stream and fires "disconnect".

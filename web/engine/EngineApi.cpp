@@ -240,9 +240,15 @@ EMSCRIPTEN_KEEPALIVE const char* brevin_work_file_text()
     return workFileText.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE double brevin_work_bytes_needed(double imageSize)
+// Why a work file of `held` bytes makes no image of imageSize bytes, or "" when it is
+// long enough.
+EMSCRIPTEN_KEEPALIVE const char* brevin_work_file_too_short(double held, double imageSize)
 {
-    return double(SevenBit::workBytesNeeded(std::int64_t(imageSize)));
+    const std::int64_t needed = SevenBit::workBytesNeeded(std::int64_t(imageSize));
+    if (std::int64_t(held) >= needed)
+        return handOut({});
+    return handOut(
+        DumpTexts::workFileTooShort(std::int64_t(held), std::int64_t(imageSize), needed));
 }
 
 // Unpacks the image of imageSize bytes into out from a work file of workLength bytes;
