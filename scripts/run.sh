@@ -55,7 +55,7 @@ if $web; then
         cat "$demo/simulator.log" >&2
         exit 1
     fi
-    node tools/web-bridge/bridge.js --site build-web/site --device "$pty" --port "${BREVIN_WEB_PORT:-8092}" \
+    node tools/web-bridge/bridge.mjs --site build-web/site --device "$pty" --port "${BREVIN_WEB_PORT:-8092}" \
         --stand-in &
     bridge=$!
     echo "Simulated calculator on $pty (its image: $demo/calculator.rom)"
