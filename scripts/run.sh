@@ -55,11 +55,12 @@ if $web; then
         cat "$demo/simulator.log" >&2
         exit 1
     fi
-    node tools/web-bridge/bridge.mjs --site build-web/site --device "$pty" --port "${BREVIN_WEB_PORT:-8092}" \
-        --stand-in &
+    web_port=${BREVIN_WEB_PORT:-8092}
+    node tools/web-bridge/bridge.mjs --site build-web/site --device "$pty" --port "$web_port" \
+        --stand-in >/dev/null &
     bridge=$!
     echo "Simulated calculator on $pty (its image: $demo/calculator.rom)"
-    echo "Open the address above in Chrome, Edge or Opera, choose the port, press \"Do the Brevin\"."
+    echo "Open http://127.0.0.1:$web_port/ in Chrome, Edge or Opera, choose the port, press \"Do the Brevin\"."
     echo "Compare the saved image with: cmp ti92.rom $demo/calculator.rom. Ctrl-C stops."
     wait "$bridge"
     exit 0

@@ -20,7 +20,7 @@ function parseArguments(argv) {
     const options = { site: null, device: null, port: 0, standIn: false };
     for (let i = 0; i < argv.length; ++i) {
         const argument = argv[i];
-        if (argument === '--site') options.site = argv[++i];
+        if (argument === '--site') options.site = path.resolve(argv[++i]);
         else if (argument === '--device') options.device = argv[++i];
         else if (argument === '--port') options.port = Number(argv[++i]);
         else if (argument === '--stand-in') options.standIn = true;
@@ -51,7 +51,7 @@ function serveFile(options, request, response) {
     } else {
         const relative = path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '');
         file = path.join(options.site, relative || 'index.html');
-        if (!file.startsWith(path.resolve(options.site) + path.sep)) {
+        if (!file.startsWith(options.site + path.sep)) {
             response.writeHead(403).end();
             return;
         }
