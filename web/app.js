@@ -493,6 +493,8 @@ async function makeImage(row, target, workName, handle) {
         $('saved').append(`${target} was offered as a download (`, link, '). ');
         where = '';
     }
-    $('saved').append(`${where}${where ? '. ' : ''}${imageSize} bytes, SHA-256 ${sha}.`);
+    const hash = document.createElement('code');
+    hash.textContent = sha;
+    $('saved').append(`${where}${where ? '. ' : ''}${imageSize} bytes, SHA-256:`, hash);
     await removeWorkFile(workName);
 }

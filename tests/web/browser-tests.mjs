@@ -219,6 +219,13 @@ async function wholeDump(name, simulatorArgs, colorScheme = 'light') {
         check(record.closed, 'the port was left open');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await shoot(page, `done-${colorScheme}`);
+        // A phone's width: every line still fits.
+        await page.setViewport({ width: 360, height: 640 });
+        check(
+            await page.evaluate(() => document.documentElement.scrollWidth <= 360),
+            'the page is wider than 360 px',
+        );
+        await shoot(page, `done-${colorScheme}-360px`);
         await page.browserContext().close();
     } finally {
         stop(link.bridge);
