@@ -187,13 +187,52 @@ async function start() {
     if (!port) await choosePort();
     if (!port) return;
     if (earlier) forget(earlier);
+    // Asked now, while the user is here: the end may come an hour later in a hidden tab.
+    if (window.Notification?.permission === 'default') Notification.requestPermission().catch(() => {});
     running = true;
     setChoicesEnabled(false);
+    const awake = new ScreenKeptOn();
+    let outcome = texts.done;
     try {
         await runDump(port, Number($('size').value), target, saveHandle);
+    } catch (error) {
+        outcome = error instanceof PageFailure ? error.message : String(error);
+        throw error;
     } finally {
+        awake.release();
         running = false;
         setChoicesEnabled(true);
+        if (document.hidden && window.Notification?.permission === 'granted') {
+            new Notification(texts.title, { body: outcome });
+        }
+    }
+}
+
+// The screen stays on while a dump runs (where the browser lets it), taken again when
+// the tab becomes visible, since the browser lets it go whenever the tab is hidden.
+class ScreenKeptOn {
+    constructor() {
+        this.lock = null;
+        this.onVisible = () => {
+            if (document.visibilityState === 'visible') this.take();
+        };
+        document.addEventListener('visibilitychange', this.onVisible);
+        this.take();
+    }
+
+    async take() {
+        if (!navigator.wakeLock || document.visibilityState !== 'visible') return;
+        try {
+            this.lock = await navigator.wakeLock.request('screen');
+        } catch {
+            // refused (a power saver, a policy): the dump goes on all the same
+        }
+    }
+
+    release() {
+        document.removeEventListener('visibilitychange', this.onVisible);
+        this.lock?.release().catch(() => {});
+        this.lock = null;
     }
 }
 

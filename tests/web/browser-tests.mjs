@@ -263,6 +263,14 @@ async function calculatorVanishes() {
             timeout: 60000,
             polling: 200,
         });
+        check(/^\d+ % · /.test(await page.title()), `the tab's title shows no progress: ${await page.title()}`);
+        // Leaving while blocks flow asks first; staying keeps the dump going.
+        const asked = new Promise((resolve) => page.once('dialog', (dialog) => resolve(dialog)));
+        await page.close({ runBeforeUnload: true });
+        const dialog = await asked;
+        check(dialog.type() === 'beforeunload', `leaving brought a ${dialog.type()} dialog`);
+        await dialog.dismiss();
+        check(!page.isClosed(), 'the page left during a dump');
         link.simulator.kill('SIGKILL');
         await page.waitForFunction(() => document.querySelector('#failure').textContent !== '', {
             timeout: 30000,
@@ -328,10 +336,83 @@ async function wholeWorkFileLeft() {
     }
 }
 
+// The engine as the page's modules load it: the glue between JavaScript and the C API
+// (bytes above 127, texts, times, absent values) on cases whose answers are known.
+async function engineApi() {
+    const link = await startLink(['--size', '1']);
+    try {
+        const { page, errors } = await openPage(link.url);
+        const seen = await page.evaluate(async () => {
+            const { loadEngine, Action, Phase } = await import('/engine.js');
+            const engine = await loadEngine();
+            const session = engine.session(0, 1000);
+            const actions = [];
+            const block = Uint8Array.of(...[...'BegT'].map((c) => c.charCodeAt(0)), ...Array(8).fill(0xff));
+            const taken = session.feed(block, 1010, (kind, value) => actions.push([kind, Array.from(value ?? [])]));
+            const sent = actions.map(([kind, value]) => (kind === Action.sendChecksum ? value : 'keep'));
+            const checksum = [];
+            session.feed(Uint8Array.of(0x4f), 1012, (kind, value) => checksum.push([kind, Array.from(value)]));
+            const afterReply = { phase: session.phase, deadline: session.deadline(), progress: session.progress() };
+            session.timePassed(1012 + 30000, () => {});
+            const failed = { phase: session.phase === Phase.failed, error: session.progress().errorText };
+            session.free();
+            const example = Uint8Array.of(0x80, 0xc8, 0xe8, 0xd6, 0xbc, 0xa6, 0xd7, 0xcd);
+            return {
+                texts: engine.texts,
+                sizes: engine.sizes.map((size) => [size.label, size.bytes]),
+                taken,
+                sent,
+                kept: checksum,
+                afterReply,
+                failed,
+                unpacked: Array.from(engine.unpack(example, 7).image),
+                badByte: engine.unpack(Uint8Array.of(0x80, 0x80, 0x7f, 0x80, 0x80, 0x80, 0x80, 0x80), 7).failedAt,
+                tooShort: engine.unpack(example, 8).tooShort,
+                split: [engine.split(35999), engine.split(36000)],
+                remaining: [engine.remaining(2, 700, 1048576), engine.remaining(2, 0, 1048576)],
+                workFiles: [engine.workFileRom(1198376, 1), engine.workFileRom(800, 0), engine.workFileRom(1198376 + 80, 0)],
+            };
+        });
+        const expect = (what, got, wanted) =>
+            check(JSON.stringify(got) === JSON.stringify(wanted), `${what}: ${JSON.stringify(got)}, not ${JSON.stringify(wanted)}`);
+        expect('texts', seen.texts, {
+            title: "TI92's BREVIN for Graphlink (v0.1)",
+            start: 'Do the Brevin',
+            timeElapsed: 'Time elapsed : ',
+            timeToGo: 'Time to go : ',
+            converting: 'Converting...',
+            done: 'Brevin done successfully.',
+        });
+        expect('sizes', seen.sizes, [['ROM v1.x : 1 MB', 1048576], ['ROM v2.x : 2 MB', 2097152]]);
+        expect('bytes taken', seen.taken, 12);
+        expect('checksum of eight 0xFF', seen.sent, [0xf8]);
+        expect('payload kept after "O"', seen.kept, [[2, Array(8).fill(0xff)]]);
+        expect('after the reply', [seen.afterReply.phase, seen.afterReply.deadline, seen.afterReply.progress.position,
+            seen.afterReply.progress.status, seen.afterReply.progress.connected], [0, 1012 + 30000, 7, 'Connected...', true]);
+        check(seen.failed.phase && /No block arrived from the calculator for 30 seconds/.test(seen.failed.error),
+            `30 s without a block: ${JSON.stringify(seen.failed)}`);
+        expect('the example block', seen.unpacked, [0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd]);
+        expect('a byte without bit 7', seen.badByte, 2);
+        check(/holds 8 bytes, but a 8-byte image needs 10/.test(seen.tooShort), `too short: ${seen.tooShort}`);
+        expect('time parts', seen.split, [{ hours: 9, minutes: 59, seconds: 59 }, null]);
+        expect('time to go', seen.remaining, [2993, null]);
+        expect('a 1 MB work file given 2 MB', seen.workFiles[0].row, 0);
+        check(/the image is 1 MB/.test(seen.workFiles[0].note), `the note: ${seen.workFiles[0].note}`);
+        expect('a short work file', seen.workFiles[1], { row: 0, note: '' });
+        check(/interrupted dump of a bigger ROM/.test(seen.workFiles[2].refusal ?? ''), `between sizes: ${JSON.stringify(seen.workFiles[2])}`);
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
 const rows = [
     ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [])],
     ['junk and corruption on the line, identical', () => wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], 'dark')],
     ['no Web Serial: the paragraph', noWebSerial],
+    ['the engine through its API in the page', engineApi],
     ['the calculator vanishes mid-dump: message, work file kept and offered', calculatorVanishes],
     ['a whole work file left by a closed tab: the identical image', wholeWorkFileLeft],
 ];
