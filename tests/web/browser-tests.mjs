@@ -2,7 +2,7 @@
 // The web page in Debian's Chromium, headless: dumps from the calculator simulator over
 // the bridge, the page's own code and engine as they ship. The only stand-in is
 // navigator.serial over a WebSocket (tools/web-bridge/serial-over-websocket.js).
-// Usage: node tests/web/browser-tests.mjs SITE SIMULATOR [SCREENSHOT-DIR]
+// Usage: [BREVIN_WEB_ROWS=REGEX] node tests/web/browser-tests.mjs SITE SIMULATOR [SCREENSHOT-DIR]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -348,7 +348,7 @@ async function engineApi() {
             const session = engine.session(0, 1000);
             const actions = [];
             const block = Uint8Array.of(...[...'BegT'].map((c) => c.charCodeAt(0)), ...Array(8).fill(0xff));
-            const taken = session.feed(block, 1010, (kind, value) => actions.push([kind, Array.from(value ?? [])]));
+            const taken = session.feed(block, 1010, (kind, value) => actions.push([kind, value]));
             const sent = actions.map(([kind, value]) => (kind === Action.sendChecksum ? value : 'keep'));
             const checksum = [];
             session.feed(Uint8Array.of(0x4f), 1012, (kind, value) => checksum.push([kind, Array.from(value)]));
@@ -417,12 +417,15 @@ const rows = [
     ['a whole work file left by a closed tab: the identical image', wholeWorkFileLeft],
 ];
 
+// BREVIN_WEB_ROWS, a regular expression, picks rows by name.
+const picked = rows.filter(([name]) => !process.env.BREVIN_WEB_ROWS || new RegExp(process.env.BREVIN_WEB_ROWS).test(name));
+
 // The rows run side by side, each with its own simulator, bridge and page (an origin of
 // its own, so its own private files): a dump waits on round trips far more than on CPU.
 let failures = 0;
 try {
     await Promise.all(
-        rows.map(async ([name, row]) => {
+        picked.map(async ([name, row]) => {
             const started = Date.now();
             const took = () => `${((Date.now() - started) / 1000).toFixed(1)} s`;
             try {
@@ -439,5 +442,5 @@ try {
     for (const child of children) stop(child);
     fs.rmSync(scratch, { recursive: true, force: true });
 }
-console.log(failures ? `${failures} of ${rows.length} web rows failed` : `all ${rows.length} web rows passed`);
+console.log(failures ? `${failures} of ${picked.length} web rows failed` : `all ${picked.length} web rows passed`);
 process.exit(failures ? 1 : 0);
