@@ -178,7 +178,7 @@ function packed(image, blocks) {
     return work;
 }
 
-async function shoot(page, name) {
+async function takeScreenshot(page, name) {
     if (!screenshotDir) return;
     fs.mkdirSync(screenshotDir, { recursive: true });
     await page.screenshot({ path: path.join(screenshotDir, `${name}.png`), fullPage: true });
@@ -188,15 +188,17 @@ function check(condition, what) {
     if (!condition) throw new Error(what);
 }
 
-// A whole 1 MB dump whose downloaded image is the simulator's, byte for byte.
-async function wholeDump(name, simulatorArgs, colorScheme = 'light') {
+// A whole dump of a 1 MB calculator whose downloaded image is the simulator's, byte for
+// byte; `note` is what the page says when the size chosen (`sizeRow`) was not the ROM's.
+async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false } = {}) {
     const image = path.join(scratch, `${name}.rom`);
     const link = await startLink(['--size', '1', '--write-image', image, ...simulatorArgs]);
+    const shoot = shots ? takeScreenshot : async () => {};
     try {
         const { page, downloads, errors } = await openPage(link.url, { colorScheme });
         await page.waitForSelector('#choices:not([hidden])');
         await shoot(page, `idle-${colorScheme}`);
-        await startDump(page);
+        await startDump(page, { sizeRow });
         await page.waitForFunction(() => document.querySelector('#bar').value > 300000, { timeout: 240000, polling: 500 });
         await shoot(page, `mid-dump-${colorScheme}`);
         await page.waitForFunction(
@@ -206,6 +208,7 @@ async function wholeDump(name, simulatorArgs, colorScheme = 'light') {
             doneText,
         );
         check((await text(page, '#failure')) === '', `the dump failed: ${await text(page, '#failure')}`);
+        check(note.test(await text(page, '#note')), `the page says: "${await text(page, '#note')}"`);
         const saved = await waitForDownload(downloads, 'ti92.rom');
         check(saved.equals(fs.readFileSync(image)), 'the downloaded image differs from the simulator\'s');
         check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there after success');
@@ -243,7 +246,7 @@ async function noWebSerial() {
         check(/Chrome, Edge and Opera/.test(paragraph) && /brevin-cli/.test(paragraph), 'the paragraph lacks what works');
         check(await page.$eval('#choices', (form) => form.hidden), 'the choices show without Web Serial');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
-        await shoot(page, 'no-web-serial');
+        await takeScreenshot(page, 'no-web-serial');
         await page.browserContext().close();
     } finally {
         stop(link.bridge);
@@ -287,7 +290,7 @@ async function calculatorVanishes() {
         check((await page.evaluate(() => window.__bridgedSerial)).closed, 'the port was left open');
         check(!(await page.$eval('#start', (button) => button.disabled)), 'the start button stays disabled');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
-        await shoot(page, 'vanished');
+        await takeScreenshot(page, 'vanished');
 
         // The next visit offers the work file; too short for any ROM, it makes no image
         // and stays.
@@ -409,8 +412,15 @@ async function engineApi() {
 }
 
 const rows = [
-    ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [])],
-    ['junk and corruption on the line, identical', () => wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], 'dark')],
+    ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [], { shots: true })],
+    [
+        'junk and corruption on the line, identical',
+        () => wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], { colorScheme: 'dark', shots: true }),
+    ],
+    [
+        '2 MB chosen, a 1 MB calculator: its 1 MB image, said so',
+        () => wholeDump('smaller', ['--stay'], { sizeRow: 1, note: /^The calculator stopped after 1 MB: its ROM is 1 MB/ }),
+    ],
     ['no Web Serial: the paragraph', noWebSerial],
     ['the engine through its API in the page', engineApi],
     ['the calculator vanishes mid-dump: message, work file kept and offered', calculatorVanishes],
