@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the dump engine as WebAssembly with Debian's emscripten into build-web/ (or the
 # folder given): the engine's test table (test_engine.js) and its micro-benchmark
-# (bench_engine.js), both run by node. --test also runs the test table.
+# (bench_engine.js), both run by node, and the web page in site/, a folder any static
+# host can serve. --test also runs the test table.
 # Usage: scripts/build-web.sh [--test] [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,16 @@ flags=(-std=c++20 -O2 -Wall -Wextra -Werror -Isrc -sENVIRONMENT=node -sALLOW_MEM
 engine=(src/engine/*.cpp)
 em++ "${flags[@]}" -Itests/engine "${engine[@]}" tests/engine/*.cpp -o "$build_dir/test_engine.js"
 em++ "${flags[@]}" "${engine[@]}" bench/engine.cpp -o "$build_dir/bench_engine.js"
+
+# The page loads the engine as an ES module with its .wasm beside it.
+site="$build_dir/site"
+rm -rf "$site"
+mkdir -p "$site"
+em++ -std=c++20 -O2 -Wall -Wextra -Werror -Isrc "${engine[@]}" web/engine/EngineApi.cpp \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 \
+    -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
+    -o "$site/brevin-engine.js"
+cp web/index.html web/*.css web/*.js "$site/"
 
 if ((run_tests)); then
     node "$build_dir/test_engine.js"

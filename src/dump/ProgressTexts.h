@@ -29,9 +29,6 @@ QString longElapsedText(qint64 t);
 // Shown instead of a time that cannot be formed.
 inline constexpr QStringView unknownTime = u"--:--:--";
 
-// Stands before the time to go, in the same line.
-inline constexpr QStringView timeToGoCaption = u"Time to go : ";
-
 // Position and image size as plain digits, for example 700/1048576.
 QString positionText(float position, float imageSize);
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dump/Unpacker.h"
 
+#include "about/EngineText.h"
 #include "about/SystemTexts.h"
 #include "dump/DumpFailure.h"
 #include "dump/DumpState.h"
+#include "engine/DumpTexts.h"
 #include "engine/SevenBit.h"
 #include "files/RomSizes.h"
 #include "platform/BinaryFiles.h"
@@ -38,11 +40,7 @@ void Unpacker::unpack(const QString& targetName, bool& connected)
     const qint64 needed = SevenBit::workBytesNeeded(imageSize);
     const qint64 held = m_files.length(FileRole::Work);
     if (held < needed) {
-        throw DumpFailure{QStringLiteral("The work file holds %1 bytes, but a %2-byte image needs "
-                                         "%3. Too few blocks arrived; no image was written.")
-                              .arg(held)
-                              .arg(imageSize)
-                              .arg(needed)};
+        throw DumpFailure{fromEngine(DumpTexts::workFileTooShort(held, imageSize, needed))};
     }
     const QByteArray work = m_files.get(FileRole::Work, 1, needed);
     try {

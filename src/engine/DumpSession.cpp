@@ -95,6 +95,11 @@ std::optional<DumpSession::Clock::time_point> DumpSession::deadline() const
     return std::nullopt;
 }
 
+bool DumpSession::silenceEnds() const
+{
+    return m_phase == Phase::AwaitingBlock && m_endingSilence && m_block.buffer().empty();
+}
+
 std::optional<DumpAction> DumpSession::nextAction()
 {
     if (m_actionsTaken == m_actions.size()) {

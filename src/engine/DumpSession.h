@@ -76,6 +76,9 @@ public:
     // When time ends the current wait; nothing while it may last for ever (the first
     // block, which comes when the user starts the calculator's side).
     std::optional<Clock::time_point> deadline() const;
+    // Whether silence from now on ends the dump as the calculator's end rather than as a
+    // failure: a line that went away (the far end closed) is then no loss.
+    bool silenceEnds() const;
 
     // The next thing to do, oldest first; nothing when all was done.
     std::optional<DumpAction> nextAction();

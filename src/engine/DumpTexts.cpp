@@ -24,4 +24,11 @@ std::string rejectedTooOften(int times)
            " times in a row. Check the link cable, then start again.";
 }
 
+std::string workFileTooShort(std::int64_t held, std::int64_t imageSize, std::int64_t needed)
+{
+    return "The work file holds " + std::to_string(held) + " bytes, but a " +
+           std::to_string(imageSize) + "-byte image needs " + std::to_string(needed) +
+           ". Too few blocks arrived; no image was written.";
+}
+
 } // namespace DumpTexts

@@ -3,6 +3,7 @@
 
 #include "about/EngineText.h"
 #include "about/VersionText.h"
+#include "engine/DumpTexts.h"
 #include "ui/Accessibility.h"
 #include "ui/Banner.h"
 #include "ui/InactiveText.h"
@@ -35,7 +36,7 @@ QFont captionFont()
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    setWindowTitle(QStringLiteral("TI92's BREVIN for Graphlink (v0.1)"));
+    setWindowTitle(fromEngine(DumpTexts::title()));
     setFont(smallFont());
     keepTextWhenInactive(this);
     const qreal dpi = logicalDpiY();
@@ -70,7 +71,7 @@ void Form1::createInputs()
     List1->setAutoFillBackground(true);
     List1->viewport()->setAutoFillBackground(false);
 
-    Command1 = new QPushButton(QStringLiteral("Do the Brevin"), this);
+    Command1 = new QPushButton(fromEngine(DumpTexts::startButton()), this);
     Command1->setAutoDefault(false);
     Command1->setDefault(false);
     Twips::place(Command1, 1800, 2400, 1695, 375);

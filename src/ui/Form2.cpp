@@ -60,7 +60,7 @@ Form2::Form2(DumpState& state, QWidget* parent)
     Twips::place(Label5, 3240, 0, 1215, 255);
     Label4 = new QLabel(this);
     Twips::place(Label4, 2160, 360, 2535, 255);
-    Label3 = new QLabel(QStringLiteral("Time elapsed : "), this);
+    Label3 = new QLabel(fromEngine(DumpTexts::timeElapsedCaption()), this);
     Twips::place(Label3, 2160, 0, 1335, 255);
     ErrorText = new QLabel(SystemText::errorTextAtLoad(), this);
     Twips::place(ErrorText, 960, 0, 15, 135);
@@ -142,7 +142,7 @@ void Form2::showFigures()
     const auto toGo = r ? ProgressTexts::split(*r) : std::nullopt;
 
     Label4->setText(
-        ProgressTexts::timeToGoCaption.toString() +
+        fromEngine(DumpTexts::timeToGoCaption()) +
         (toGo ? ProgressTexts::timeText(*toGo, locale) : ProgressTexts::unknownTime.toString()));
 }
 

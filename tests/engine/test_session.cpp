@@ -372,3 +372,28 @@ TEST(silenceElsewhereIsNoEnding)
     CHECK_EQ(dump.session.progress().imageSize, std::int64_t(2097152));
     CHECK(dump.session.progress().romNote.empty());
 }
+
+TEST(silenceEndsOnlyWhereTheCalculatorMayHaveEnded)
+{
+    // Where a line that goes quiet (or away) is the calculator's end, and where a loss.
+    Dump oneMb(SizeChoice::RomV1);
+    CHECK(!oneMb.session.silenceEnds()); // before the first block
+    oneMb.sendAccepted(1, 5);
+    CHECK(!oneMb.session.silenceEnds());
+    oneMb.feed(blockOf(6));
+    CHECK(!oneMb.session.silenceEnds()); // awaiting the reply
+    oneMb.feed("O");
+    oneMb.sendAccepted(7, kBlocksV1);
+    CHECK(oneMb.session.silenceEnds()); // the end look after the last block of 1 MB
+    oneMb.feed("Be");
+    CHECK(!oneMb.session.silenceEnds()); // a header begun: a bigger ROM may follow
+
+    Dump twoMb(SizeChoice::RomV2);
+    twoMb.sendAccepted(1, kBlocksV1);
+    CHECK(twoMb.session.silenceEnds()); // exactly a 1 MB ROM: its end would be silence
+    twoMb.sendAccepted(kBlocksV1 + 1, kBlocksV1 + 1);
+    CHECK(!twoMb.session.silenceEnds());
+    twoMb.after(30s);
+    CHECK_EQ(twoMb.session.phase(), Phase::Failed);
+    CHECK(!twoMb.session.silenceEnds());
+}

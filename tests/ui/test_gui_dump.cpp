@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "about/EngineText.h"
 #include "dump/ProgressTexts.h"
+#include "engine/DumpTexts.h"
 #include "simulator/CalculatorSimulator.h"
 #include "support/DesktopBus.h"
 #include "support/MainWindowChoices.h"
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(progress.ProgressBar1->Value(), 1048576.0f);
         QCOMPARE(progress.Label2->text(), QStringLiteral("1048576/1048576"));
         QCOMPARE(progress.Label4->text(),
-                 ProgressTexts::timeToGoCaption.toString() +
+                 fromEngine(DumpTexts::timeToGoCaption()) +
                      ProgressTexts::timeText(*ProgressTexts::split(0), QLocale()));
         QVERIFY(!progress.Timer1->isActive());
         QVERIFY(!gui.program.port().portOpen());

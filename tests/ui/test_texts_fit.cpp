@@ -64,7 +64,7 @@ QStringList textsOf(const QString& window, const QString& label, const QLabel& p
         QStringList texts = timeTexts();
         texts.append(unknown);
         for (QString& text : texts)
-            text.prepend(ProgressTexts::timeToGoCaption.toString());
+            text.prepend(fromEngine(DumpTexts::timeToGoCaption()));
         return texts;
     }
     return {};

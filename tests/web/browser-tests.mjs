@@ -1,0 +1,456 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web page in Debian's Chromium, headless: dumps from the calculator simulator over
+// the bridge, the page's own code and engine as they ship. The only stand-in is
+// navigator.serial over a WebSocket (tools/web-bridge/serial-over-websocket.js).
+// Usage: [BREVIN_WEB_ROWS=REGEX] node tests/web/browser-tests.mjs SITE SIMULATOR [SCREENSHOT-DIR]
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const [site, simulator, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const standIn = fs.readFileSync(path.join(root, 'tools/web-bridge/serial-over-websocket.js'), 'utf8');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'brevin-web-'));
+
+const doneText = 'Brevin done successfully.';
+const children = new Set();
+
+// Starts a program and resolves with it once a stdout line matches `ready`.
+function startUntil(command, args, ready, name) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+        children.add(child);
+        child.on('exit', () => children.delete(child));
+        let seen = '';
+        const timer = setTimeout(() => reject(new Error(`${name} did not start within 10 s`)), 10000);
+        child.stdout.on('data', (bytes) => {
+            seen += bytes;
+            const match = seen.match(ready);
+            if (match) {
+                clearTimeout(timer);
+                child.stdout.removeAllListeners('data');
+                child.stdout.resume();
+                resolve({ child, found: match[1] });
+            }
+        });
+        child.on('exit', (code) => reject(new Error(`${name} ended (${code}) before it was ready`)));
+    });
+}
+
+async function startLink(simulatorArgs) {
+    const sim = await startUntil(simulator, simulatorArgs, /^PTY (\S+)$/m, 'the simulator');
+    const bridge = await startUntil(
+        process.execPath,
+        [path.join(root, 'tools/web-bridge/bridge.mjs'), '--site', site, '--device', sim.found],
+        /^BRIDGE (\S+)$/m,
+        'the bridge',
+    );
+    return { simulator: sim.child, bridge: bridge.child, url: bridge.found };
+}
+
+function stop(child) {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+}
+
+const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: path.join(scratch, 'profile'),
+    // A whole dump is waited for in one call.
+    protocolTimeout: 900000,
+    // Network events for every WebSocket frame would cost more than the page's own work.
+    networkEnabled: false,
+    args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+    ],
+});
+
+// A page with the stand-in (or no Web Serial at all) and the download path for images.
+async function openPage(url, { serial = true, colorScheme = 'light' } = {}) {
+    // A context of its own: the download folder belongs to a context, and rows run at once.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 800, height: 640 });
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
+    if (serial) await page.evaluateOnNewDocument(standIn);
+    else await page.evaluateOnNewDocument('delete Navigator.prototype.serial;');
+    // The download path: no file handle, the image is offered as a download.
+    await page.evaluateOnNewDocument('delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;');
+    const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+    const client = await page.createCDPSession();
+    await client.send('Browser.setDownloadBehavior', {
+        behavior: 'allow',
+        downloadPath: downloads,
+        browserContextId: context.id,
+    });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(url);
+    return { page, downloads, errors };
+}
+
+async function startDump(page, { sizeRow = 0, target = 'ti92.rom' } = {}) {
+    await page.waitForSelector('#choices:not([hidden])');
+    await page.click('#port');
+    await page.select('#size', String(sizeRow));
+    await page.$eval('#target', (input, name) => (input.value = name), target);
+    await page.click('#start');
+}
+
+const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+async function waitForDownload(folder, name, timeout = 30000) {
+    const file = path.join(folder, name);
+    const until = Date.now() + timeout;
+    while (Date.now() < until) {
+        if (fs.existsSync(file) && !fs.readdirSync(folder).some((f) => f.endsWith('.crdownload'))) {
+            return fs.readFileSync(file);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error(`no download ${name} within ${timeout / 1000} s`);
+}
+
+async function putWorkFile(page, name, bytes) {
+    await page.evaluate(
+        async (name, base64) => {
+            const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+            const directory = await navigator.storage.getDirectory();
+            const writable = await (await directory.getFileHandle(name, { create: true })).createWritable();
+            await writable.write(bytes);
+            await writable.close();
+        },
+        name,
+        bytes.toString('base64'),
+    );
+}
+
+// Clicks the button of the earlier work file's offer that begins with `label`.
+async function offerClick(page, label) {
+    await page.waitForSelector('#earlier:not([hidden])');
+    const clicked = await page.$$eval(
+        '#earlier-list button',
+        (buttons, label) => {
+            const button = buttons.find((b) => b.textContent.startsWith(label));
+            button?.click();
+            return Boolean(button);
+        },
+        label,
+    );
+    check(clicked, `no button "${label}" among the earlier work files`);
+}
+
+// The work file as the page's origin holds it, or null.
+function workFile(page, name) {
+    return page.evaluate(async (name) => {
+        try {
+            const directory = await navigator.storage.getDirectory();
+            const bytes = new Uint8Array(await (await (await directory.getFileHandle(name)).getFile()).arrayBuffer());
+            let binary = '';
+            for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+            return btoa(binary);
+        } catch (error) {
+            if (error.name === 'NotFoundError') return null;
+            throw error;
+        }
+    }, name).then((base64) => (base64 === null ? null : Buffer.from(base64, 'base64')));
+}
+
+// The work-file bytes of an image's first `blocks` blocks: each 7 image bytes as eight
+// 7-bit groups, most significant first, under a set bit 7.
+function packed(image, blocks) {
+    const work = Buffer.alloc(blocks * 8);
+    for (let block = 0; block < blocks; ++block) {
+        let bits = 0n;
+        for (let i = 0; i < 7; ++i) bits = (bits << 8n) | BigInt(image[block * 7 + i] ?? 0);
+        for (let j = 0; j < 8; ++j) work[block * 8 + j] = 0x80 | Number((bits >> BigInt(49 - 7 * j)) & 0x7fn);
+    }
+    return work;
+}
+
+async function takeScreenshot(page, name) {
+    if (!screenshotDir) return;
+    fs.mkdirSync(screenshotDir, { recursive: true });
+    await page.screenshot({ path: path.join(screenshotDir, `${name}.png`), fullPage: true });
+}
+
+function check(condition, what) {
+    if (!condition) throw new Error(what);
+}
+
+// A whole dump of a 1 MB calculator whose downloaded image is the simulator's, byte for
+// byte; `note` is what the page says when the size chosen (`sizeRow`) was not the ROM's.
+async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false } = {}) {
+    const image = path.join(scratch, `${name}.rom`);
+    const link = await startLink(['--size', '1', '--write-image', image, ...simulatorArgs]);
+    const shoot = shots ? takeScreenshot : async () => {};
+    try {
+        const { page, downloads, errors } = await openPage(link.url, { colorScheme });
+        await page.waitForSelector('#choices:not([hidden])');
+        await shoot(page, `idle-${colorScheme}`);
+        await startDump(page, { sizeRow });
+        await page.waitForFunction(() => document.querySelector('#bar').value > 300000, { timeout: 240000, polling: 500 });
+        await shoot(page, `mid-dump-${colorScheme}`);
+        await page.waitForFunction(
+            (done) => document.querySelector('#status').textContent === done ||
+                document.querySelector('#failure').textContent !== '',
+            { timeout: 600000, polling: 500 },
+            doneText,
+        );
+        check((await text(page, '#failure')) === '', `the dump failed: ${await text(page, '#failure')}`);
+        check(note.test(await text(page, '#note')), `the page says: "${await text(page, '#note')}"`);
+        const saved = await waitForDownload(downloads, 'ti92.rom');
+        check(saved.equals(fs.readFileSync(image)), 'the downloaded image differs from the simulator\'s');
+        check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there after success');
+        const record = await page.evaluate(() => window.__bridgedSerial);
+        check(
+            JSON.stringify(record.openedWith) ===
+                JSON.stringify({ baudRate: 9600, dataBits: 8, stopBits: 1, parity: 'none', flowControl: 'none' }),
+            `the port was opened with ${JSON.stringify(record.openedWith)}`,
+        );
+        check(record.signals?.dataTerminalReady && record.signals?.requestToSend, 'DTR and RTS were not raised');
+        check(record.closed, 'the port was left open');
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await shoot(page, `done-${colorScheme}`);
+        // A phone's width: every line still fits.
+        await page.setViewport({ width: 360, height: 640 });
+        check(
+            await page.evaluate(() => document.documentElement.scrollWidth <= 360),
+            'the page is wider than 360 px',
+        );
+        await shoot(page, `done-${colorScheme}-360px`);
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
+async function noWebSerial() {
+    const { page, errors } = await openPage('about:blank', { serial: false });
+    const link = await startLink(['--size', '1']);
+    try {
+        await page.goto(link.url);
+        await page.waitForSelector('#no-serial:not([hidden])');
+        const paragraph = await text(page, '#no-serial');
+        check(/Chrome, Edge and Opera/.test(paragraph) && /brevin-cli/.test(paragraph), 'the paragraph lacks what works');
+        check(await page.$eval('#choices', (form) => form.hidden), 'the choices show without Web Serial');
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await takeScreenshot(page, 'no-web-serial');
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
+// The simulator killed mid-dump: a clear message, the port closed, and the work file a
+// correct prefix of the image.
+async function calculatorVanishes() {
+    const image = path.join(scratch, 'vanish.rom');
+    const link = await startLink(['--size', '1', '--write-image', image]);
+    try {
+        const { page, errors } = await openPage(link.url);
+        await startDump(page);
+        await page.waitForFunction(() => document.querySelector('#bar').value > 20000, {
+            timeout: 60000,
+            polling: 200,
+        });
+        check(/^\d+ % · /.test(await page.title()), `the tab's title shows no progress: ${await page.title()}`);
+        // Leaving while blocks flow asks first; staying keeps the dump going.
+        const asked = new Promise((resolve) => page.once('dialog', (dialog) => resolve(dialog)));
+        await page.close({ runBeforeUnload: true });
+        const dialog = await asked;
+        check(dialog.type() === 'beforeunload', `leaving brought a ${dialog.type()} dialog`);
+        await dialog.dismiss();
+        check(!page.isClosed(), 'the page left during a dump');
+        link.simulator.kill('SIGKILL');
+        await page.waitForFunction(() => document.querySelector('#failure').textContent !== '', {
+            timeout: 30000,
+            polling: 200,
+        });
+        const failure = await text(page, '#failure');
+        check(/link to the calculator was lost/.test(failure), `unclear message: ${failure}`);
+        check(/kept in the work file ti92\.tmp/.test(failure), `the message does not say where the blocks are: ${failure}`);
+        const work = await workFile(page, 'ti92.tmp');
+        check(work !== null && work.length > 0 && work.length % 8 === 0, `the work file holds ${work?.length} bytes`);
+        check(work.equals(packed(fs.readFileSync(image), work.length / 8)), 'the work file is no prefix of the image');
+        const blocks = Number(failure.match(/The (\d+) blocks accepted/)?.[1]);
+        check(blocks === work.length / 8, `the message says ${blocks} blocks, the work file holds ${work.length / 8}`);
+        check((await page.evaluate(() => window.__bridgedSerial)).closed, 'the port was left open');
+        check(!(await page.$eval('#start', (button) => button.disabled)), 'the start button stays disabled');
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await takeScreenshot(page, 'vanished');
+
+        // The next visit offers the work file; too short for any ROM, it makes no image
+        // and stays.
+        await page.reload();
+        await offerClick(page, 'Make the image of ti92.tmp');
+        const offered = await text(page, '#earlier-list');
+        check(offered.includes(`ti92.tmp: ${blocks} blocks`), `the offer says: ${offered}`);
+        await page.waitForFunction(() => document.querySelector('#failure').textContent !== '', { polling: 200 });
+        const refusal = await text(page, '#failure');
+        check(/Too few blocks arrived; no image was written/.test(refusal), `the refusal says: ${refusal}`);
+        check((await workFile(page, 'ti92.tmp'))?.equals(work), 'the refused work file changed');
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
+// A tab closed after the last block, before the image was saved: the next visit makes the
+// identical image from the work file and removes it.
+async function wholeWorkFileLeft() {
+    const image = path.join(scratch, 'left.rom');
+    const link = await startLink(['--size', '1', '--write-image', image]);
+    try {
+        const { page, downloads, errors } = await openPage(link.url);
+        await page.waitForSelector('#choices:not([hidden])');
+        const rom = fs.readFileSync(image);
+        await putWorkFile(page, 'ti92.tmp', packed(rom, Math.ceil(rom.length / 7)));
+        await page.reload();
+        await offerClick(page, 'Make the image of ti92.tmp');
+        await page.waitForFunction(
+            (done) => document.querySelector('#status').textContent === done ||
+                document.querySelector('#failure').textContent !== '',
+            { timeout: 60000, polling: 200 },
+            doneText,
+        );
+        check((await text(page, '#failure')) === '', `no image: ${await text(page, '#failure')}`);
+        check((await waitForDownload(downloads, 'ti92.rom')).equals(rom), 'the image differs from the simulator\'s');
+        check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there');
+        check(await page.$eval('#earlier', (section) => section.hidden), 'the offer stays');
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
+// The engine as the page's modules load it: the glue between JavaScript and the C API
+// (bytes above 127, texts, times, absent values) on cases whose answers are known.
+async function engineApi() {
+    const link = await startLink(['--size', '1']);
+    try {
+        const { page, errors } = await openPage(link.url);
+        const seen = await page.evaluate(async () => {
+            const { loadEngine, Action, Phase } = await import('/engine.js');
+            const engine = await loadEngine();
+            const session = engine.session(0, 1000);
+            const actions = [];
+            const block = Uint8Array.of(...[...'BegT'].map((c) => c.charCodeAt(0)), ...Array(8).fill(0xff));
+            const taken = session.feed(block, 1010, (kind, value) => actions.push([kind, value]));
+            const sent = actions.map(([kind, value]) => (kind === Action.sendChecksum ? value : 'keep'));
+            const checksum = [];
+            session.feed(Uint8Array.of(0x4f), 1012, (kind, value) => checksum.push([kind, Array.from(value)]));
+            const afterReply = { phase: session.phase, deadline: session.deadline(), progress: session.progress() };
+            session.timePassed(1012 + 30000, () => {});
+            const failed = { phase: session.phase === Phase.failed, error: session.progress().errorText };
+            session.free();
+            const example = Uint8Array.of(0x80, 0xc8, 0xe8, 0xd6, 0xbc, 0xa6, 0xd7, 0xcd);
+            return {
+                texts: engine.texts,
+                sizes: engine.sizes.map((size) => [size.label, size.bytes]),
+                taken,
+                sent,
+                kept: checksum,
+                afterReply,
+                failed,
+                unpacked: Array.from(engine.unpack(example, 7).image),
+                badByte: engine.unpack(Uint8Array.of(0x80, 0x80, 0x7f, 0x80, 0x80, 0x80, 0x80, 0x80), 7).failedAt,
+                tooShort: engine.unpack(example, 8).tooShort,
+                split: [engine.split(35999), engine.split(36000)],
+                remaining: [engine.remaining(2, 700, 1048576), engine.remaining(2, 0, 1048576)],
+                workFiles: [engine.workFileRom(1198376, 1), engine.workFileRom(800, 0), engine.workFileRom(1198376 + 80, 0)],
+            };
+        });
+        const expect = (what, got, wanted) =>
+            check(JSON.stringify(got) === JSON.stringify(wanted), `${what}: ${JSON.stringify(got)}, not ${JSON.stringify(wanted)}`);
+        expect('texts', seen.texts, {
+            title: "TI92's BREVIN for Graphlink (v0.1)",
+            start: 'Do the Brevin',
+            timeElapsed: 'Time elapsed : ',
+            timeToGo: 'Time to go : ',
+            converting: 'Converting...',
+            done: 'Brevin done successfully.',
+        });
+        expect('sizes', seen.sizes, [['ROM v1.x : 1 MB', 1048576], ['ROM v2.x : 2 MB', 2097152]]);
+        expect('bytes taken', seen.taken, 12);
+        expect('checksum of eight 0xFF', seen.sent, [0xf8]);
+        expect('payload kept after "O"', seen.kept, [[2, Array(8).fill(0xff)]]);
+        expect('after the reply', [seen.afterReply.phase, seen.afterReply.deadline, seen.afterReply.progress.position,
+            seen.afterReply.progress.status, seen.afterReply.progress.connected], [0, 1012 + 30000, 7, 'Connected...', true]);
+        check(seen.failed.phase && /No block arrived from the calculator for 30 seconds/.test(seen.failed.error),
+            `30 s without a block: ${JSON.stringify(seen.failed)}`);
+        expect('the example block', seen.unpacked, [0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd]);
+        expect('a byte without bit 7', seen.badByte, 2);
+        check(/holds 8 bytes, but a 8-byte image needs 10/.test(seen.tooShort), `too short: ${seen.tooShort}`);
+        expect('time parts', seen.split, [{ hours: 9, minutes: 59, seconds: 59 }, null]);
+        expect('time to go', seen.remaining, [2993, null]);
+        expect('a 1 MB work file given 2 MB', seen.workFiles[0].row, 0);
+        check(/the image is 1 MB/.test(seen.workFiles[0].note), `the note: ${seen.workFiles[0].note}`);
+        expect('a short work file', seen.workFiles[1], { row: 0, note: '' });
+        check(/interrupted dump of a bigger ROM/.test(seen.workFiles[2].refusal ?? ''), `between sizes: ${JSON.stringify(seen.workFiles[2])}`);
+        check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
+        await page.browserContext().close();
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+}
+
+const rows = [
+    ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [], { shots: true })],
+    [
+        'junk and corruption on the line, identical',
+        () => wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], { colorScheme: 'dark', shots: true }),
+    ],
+    [
+        '2 MB chosen, a 1 MB calculator: its 1 MB image, said so',
+        () => wholeDump('smaller', ['--stay'], { sizeRow: 1, note: /^The calculator stopped after 1 MB: its ROM is 1 MB/ }),
+    ],
+    ['no Web Serial: the paragraph', noWebSerial],
+    ['the engine through its API in the page', engineApi],
+    ['the calculator vanishes mid-dump: message, work file kept and offered', calculatorVanishes],
+    ['a whole work file left by a closed tab: the identical image', wholeWorkFileLeft],
+];
+
+// BREVIN_WEB_ROWS, a regular expression, picks rows by name.
+const picked = rows.filter(([name]) => !process.env.BREVIN_WEB_ROWS || new RegExp(process.env.BREVIN_WEB_ROWS).test(name));
+
+// The rows run side by side, each with its own simulator, bridge and page (an origin of
+// its own, so its own private files): a dump waits on round trips far more than on CPU.
+let failures = 0;
+try {
+    await Promise.all(
+        picked.map(async ([name, row]) => {
+            const started = Date.now();
+            const took = () => `${((Date.now() - started) / 1000).toFixed(1)} s`;
+            try {
+                await row();
+                console.log(`ok   ${name} (${took()})`);
+            } catch (error) {
+                failures += 1;
+                console.log(`FAIL ${name} (${took()}): ${error.message}`);
+            }
+        }),
+    );
+} finally {
+    await browser.close();
+    for (const child of children) stop(child);
+    fs.rmSync(scratch, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} of ${picked.length} web rows failed` : `all ${picked.length} web rows passed`);
+process.exit(failures ? 1 : 0);
