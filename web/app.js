@@ -14,10 +14,13 @@ const texts = engine.texts;
 document.title = texts.title;
 $('title').textContent = texts.title;
 
+// A 24-hour clock in every region: "12:00:40 AM" would read as a time of day, not as
+// forty seconds.
 const clockFormat = new Intl.DateTimeFormat(undefined, {
     hour: '2-digit',
     minute: '2-digit',
     second: '2-digit',
+    hourCycle: 'h23',
     timeZone: 'UTC',
 });
 const unknownTime = '--:--:--';
@@ -242,7 +245,7 @@ class ScreenKeptOn {
 class ProgressView {
     constructor() {
         this.pending = null;
-        this.ticks = 0;
+        this.elapsed = () => 0;
         this.clock = null;
         this.source = null;
         this.latest = null;
@@ -291,12 +294,12 @@ class ProgressView {
         $('status').textContent = text;
     }
 
-    // A tick a second from the first block on; the elapsed time shown is one second more
-    // than the ticks counted, as on the desktop.
+    // A tick a second from the first block on reads the dump's clock, so a tick a
+    // throttled tab delayed costs no time; what is shown is one second more, as on the
+    // desktop.
     startClock() {
         this.clock = setInterval(() => {
-            this.ticks += 1;
-            const t = this.ticks + 1;
+            const t = this.elapsed(performance.now()) + 1;
             const p = this.latest;
             $('elapsed').textContent = timeText(t);
             $('to-go').textContent = texts.timeToGo + timeText(engine.remaining(t, p.position, p.imageSize));
@@ -399,6 +402,7 @@ async function runDump(chosenPort, row, target, handle) {
             );
         }
         session = engine.session(row, performance.now());
+        view.elapsed = (now) => session.elapsedSeconds(now);
         writer = chosenPort.writable.getWriter();
         reader = chosenPort.readable.getReader();
         afterStep();
@@ -507,6 +511,10 @@ async function makeImage(row, target, workName, handle) {
                 `${unpacked.failedAt}, so no image was made. Dump the calculator again.`,
         );
     }
+    // The bar ends on the whole image, as the conversion's does on the desktop.
+    $('bar').max = imageSize;
+    $('bar').value = imageSize;
+    $('position').textContent = `${imageSize}/${imageSize}`;
     const digest = await crypto.subtle.digest('SHA-256', unpacked.image);
     const sha = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
     let where;

@@ -139,6 +139,11 @@ class Session {
         return d < 0 ? null : d;
     }
 
+    // The dump's clock at nowMs (performance.now()), in whole seconds from the first block.
+    elapsedSeconds(nowMs) {
+        return this.m._brevin_session_elapsed_seconds(this.p, nowMs);
+    }
+
     // Whether silence from now on ends the dump as the calculator's end: a line that went
     // away then loses nothing.
     get silenceEnds() {

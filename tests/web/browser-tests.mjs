@@ -72,6 +72,8 @@ const browser = await puppeteer.launch({
         '--disable-background-networking',
         '--disable-component-update',
         '--disable-sync',
+        // A 12-hour region, where a clock written as a time of day would show AM and PM.
+        '--lang=en-US',
     ],
 });
 
@@ -212,6 +214,12 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         const saved = await waitForDownload(downloads, 'ti92.rom');
         check(saved.equals(fs.readFileSync(image)), 'the downloaded image differs from the simulator\'s');
         check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there after success');
+        // The figures end on the whole image, and a clock reads as a duration, never as
+        // "12:00:40 AM" in a 12-hour region.
+        check((await text(page, '#position')) === '1048576/1048576', `the end shows ${await text(page, '#position')}`);
+        for (const shown of [await text(page, '#elapsed'), await text(page, '#to-go')]) {
+            check(/(^|: )\d\d:\d\d:\d\d$/.test(shown), `a clock reads "${shown}"`);
+        }
         const record = await page.evaluate(() => window.__bridgedSerial);
         check(
             JSON.stringify(record.openedWith) ===

@@ -132,6 +132,12 @@ EMSCRIPTEN_KEEPALIVE double brevin_session_deadline(const DumpSession* session)
     return deadline ? msOf(*deadline) : -1;
 }
 
+// The dump's clock at nowMs in whole seconds, from the first block on; 0 before it.
+EMSCRIPTEN_KEEPALIVE double brevin_session_elapsed_seconds(const DumpSession* session, double nowMs)
+{
+    return double(session->progress().clock.secondsAt(timeAt(nowMs)));
+}
+
 // 1 when silence from now on is the calculator's end, not a loss.
 EMSCRIPTEN_KEEPALIVE int brevin_session_silence_ends(const DumpSession* session)
 {
