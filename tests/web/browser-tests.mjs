@@ -190,6 +190,21 @@ function check(condition, what) {
     if (!condition) throw new Error(what);
 }
 
+const axeSource = fs.readFileSync(path.join(root, 'node_modules/axe-core/axe.min.js'), 'utf8');
+
+// axe-core's WCAG 2.1 A and AA rules and its best practices, contrast included, on the
+// page as it stands.
+async function checkAccessible(page, when) {
+    if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+    const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, {
+            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
+        });
+        return result.violations.map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+    });
+    check(violations.length === 0, `axe-core, ${when}: ${violations.join('; ')}`);
+}
+
 // A whole dump of a 1 MB calculator whose downloaded image is the simulator's, byte for
 // byte; `note` is what the page says when the size chosen (`sizeRow`) was not the ROM's.
 async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false } = {}) {
@@ -200,9 +215,11 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         const { page, downloads, errors } = await openPage(link.url, { colorScheme });
         await page.waitForSelector('#choices:not([hidden])');
         await shoot(page, `idle-${colorScheme}`);
+        await checkAccessible(page, `idle, ${colorScheme}`);
         await startDump(page, { sizeRow });
         await page.waitForFunction(() => document.querySelector('#bar').value > 300000, { timeout: 240000, polling: 500 });
         await shoot(page, `mid-dump-${colorScheme}`);
+        await checkAccessible(page, `mid-dump, ${colorScheme}`);
         await page.waitForFunction(
             (done) => document.querySelector('#status').textContent === done ||
                 document.querySelector('#failure').textContent !== '',
@@ -230,6 +247,7 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         check(record.closed, 'the port was left open');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await shoot(page, `done-${colorScheme}`);
+        await checkAccessible(page, `at the end, ${colorScheme}`);
         // A phone's width: every line still fits.
         await page.setViewport({ width: 360, height: 640 });
         check(
@@ -255,6 +273,7 @@ async function noWebSerial() {
         check(await page.$eval('#choices', (form) => form.hidden), 'the choices show without Web Serial');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await takeScreenshot(page, 'no-web-serial');
+        await checkAccessible(page, 'without Web Serial');
         await page.browserContext().close();
     } finally {
         stop(link.bridge);
