@@ -34,7 +34,9 @@ em++ -std=c++20 -O2 -Wall -Wextra -Werror -Isrc "${engine[@]}" web/engine/Engine
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web,worker -sALLOW_MEMORY_GROWTH=1 \
     -sEXPORTED_FUNCTIONS=_malloc,_free -sEXPORTED_RUNTIME_METHODS=UTF8ToString \
     -o "$site/brevin-engine.js"
-cp web/index.html web/*.css web/*.js "$site/"
+cp web/index.html web/*.css web/*.js web/manifest.webmanifest "$site/"
+cp share/icons/256x256/brevin.png "$site/brevin-256.png"
+cp share/icons/scalable/brevin.svg "$site/brevin.svg"
 
 if ((run_tests)); then
     node "$build_dir/test_engine.js"

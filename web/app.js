@@ -6,6 +6,13 @@ import { WorkFile, readWorkFile, removeWorkFile } from './work-file.js';
 
 const $ = (id) => document.getElementById(id);
 
+// Installable, and usable without a network after the first visit.
+if ('serviceWorker' in navigator) {
+    navigator.serviceWorker
+        .register('service-worker.js')
+        .catch((error) => console.warn(`The page will not work offline: ${error.message}`));
+}
+
 // A failure of the page's own (the port, a file), told in words of what to do.
 class PageFailure extends Error {}
 

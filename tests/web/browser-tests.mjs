@@ -438,6 +438,35 @@ async function engineApi() {
     }
 }
 
+// The manifest makes the page installable; the service worker keeps it, engine and all,
+// for a visit without a network.
+async function offline() {
+    const link = await startLink(['--size', '1']);
+    let page;
+    try {
+        ({ page } = await openPage(link.url));
+        await page.waitForSelector('#choices:not([hidden])');
+        const manifest = await page.evaluate(async () => {
+            const href = document.querySelector('link[rel=manifest]').href;
+            return (await fetch(href)).json();
+        });
+        check(manifest.name && manifest.short_name && manifest.display === 'standalone', `the manifest: ${JSON.stringify(manifest)}`);
+        check(manifest.icons.some((icon) => icon.type === 'image/svg+xml' || parseInt(icon.sizes) >= 192), 'no icon large enough');
+        await page
+            .waitForFunction(() => navigator.serviceWorker?.controller, { timeout: 20000 })
+            .catch(() => check(false, 'no service worker took the page within 20 s'));
+    } finally {
+        stop(link.bridge);
+        stop(link.simulator);
+    }
+    await new Promise((resolve) => link.bridge.once('exit', resolve));
+    await page.reload();
+    await page.waitForSelector('#choices:not([hidden])');
+    check((await text(page, '#title')) === "TI92's BREVIN for Graphlink (v0.1)", 'the engine\'s title did not load offline');
+    await checkAccessible(page, 'offline');
+    await page.browserContext().close();
+}
+
 const rows = [
     ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [], { shots: true })],
     [
@@ -449,6 +478,7 @@ const rows = [
         () => wholeDump('smaller', ['--stay'], { sizeRow: 1, note: /^The calculator stopped after 1 MB: its ROM is 1 MB/ }),
     ],
     ['no Web Serial: the paragraph', noWebSerial],
+    ['installable, and the page works offline after the first visit', offline],
     ['the engine through its API in the page', engineApi],
     ['the calculator vanishes mid-dump: message, work file kept and offered', calculatorVanishes],
     ['a whole work file left by a closed tab: the identical image', wholeWorkFileLeft],
