@@ -78,7 +78,7 @@ const browser = await puppeteer.launch({
 });
 
 // A page with the stand-in (or no Web Serial at all) and the download path for images.
-async function openPage(url, { serial = true, colorScheme = 'light' } = {}) {
+async function openPage(url, { serial = true, colorScheme = 'light', fileHandle = false } = {}) {
     // A context of its own: the download folder belongs to a context, and rows run at once.
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -86,8 +86,16 @@ async function openPage(url, { serial = true, colorScheme = 'light' } = {}) {
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
     if (serial) await page.evaluateOnNewDocument(standIn);
     else await page.evaluateOnNewDocument('delete Navigator.prototype.serial;');
-    // The download path: no file handle, the image is offered as a download.
-    await page.evaluateOnNewDocument('delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;');
+    if (fileHandle) {
+        // Headless Chromium cannot answer the save chooser: the file chosen is a real
+        // handle of the origin's private files, chosen.rom.
+        await page.evaluateOnNewDocument(
+            "window.showSaveFilePicker = async () => (await navigator.storage.getDirectory()).getFileHandle('chosen.rom', { create: true });",
+        );
+    } else {
+        // The download path: no file handle, the image is offered as a download.
+        await page.evaluateOnNewDocument('delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;');
+    }
     const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
     const client = await page.createCDPSession();
     await client.send('Browser.setDownloadBehavior', {
@@ -105,7 +113,8 @@ async function startDump(page, { sizeRow = 0, target = 'ti92.rom' } = {}) {
     await page.waitForSelector('#choices:not([hidden])');
     await page.click('#port');
     await page.select('#size', String(sizeRow));
-    await page.$eval('#target', (input, name) => (input.value = name), target);
+    // A target chosen through the save chooser stays as it named it.
+    if (target !== null) await page.$eval('#target', (input, name) => (input.value = name), target);
     await page.click('#start');
 }
 
@@ -207,16 +216,17 @@ async function checkAccessible(page, when) {
 
 // A whole dump of a 1 MB calculator whose downloaded image is the simulator's, byte for
 // byte; `note` is what the page says when the size chosen (`sizeRow`) was not the ROM's.
-async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false } = {}) {
+async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false, fileHandle = false } = {}) {
     const image = path.join(scratch, `${name}.rom`);
     const link = await startLink(['--size', '1', '--write-image', image, ...simulatorArgs]);
     const shoot = shots ? takeScreenshot : async () => {};
     try {
-        const { page, downloads, errors } = await openPage(link.url, { colorScheme });
+        const { page, downloads, errors } = await openPage(link.url, { colorScheme, fileHandle });
         await page.waitForSelector('#choices:not([hidden])');
         await shoot(page, `idle-${colorScheme}`);
         await checkAccessible(page, `idle, ${colorScheme}`);
-        await startDump(page, { sizeRow });
+        if (fileHandle) await page.click('#choose-target');
+        await startDump(page, { sizeRow, target: fileHandle ? null : 'ti92.rom' });
         await page.waitForFunction(() => document.querySelector('#bar').value > 300000, { timeout: 240000, polling: 500 });
         await shoot(page, `mid-dump-${colorScheme}`);
         await checkAccessible(page, `mid-dump, ${colorScheme}`);
@@ -228,9 +238,12 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         );
         check((await text(page, '#failure')) === '', `the dump failed: ${await text(page, '#failure')}`);
         check(note.test(await text(page, '#note')), `the page says: "${await text(page, '#note')}"`);
-        const saved = await waitForDownload(downloads, 'ti92.rom');
-        check(saved.equals(fs.readFileSync(image)), 'the downloaded image differs from the simulator\'s');
-        check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there after success');
+        const saved = fileHandle ? await workFile(page, 'chosen.rom') : await waitForDownload(downloads, 'ti92.rom');
+        check(saved?.equals(fs.readFileSync(image)), 'the saved image differs from the simulator\'s');
+        const workName = fileHandle ? 'chosen.tmp' : 'ti92.tmp';
+        const targetShown = await page.$eval('#target', (input) => input.value);
+        check(targetShown === (fileHandle ? 'chosen.rom' : 'ti92.rom'), `the target shows ${targetShown}`);
+        check((await workFile(page, workName)) === null, `the work file ${workName} is still there after success`);
         // The figures end on the whole image, and a clock reads as a duration, never as
         // "12:00:40 AM" in a 12-hour region.
         check((await text(page, '#position')) === '1048576/1048576', `the end shows ${await text(page, '#position')}`);
@@ -470,8 +483,13 @@ async function offline() {
 const rows = [
     ['a whole 1 MB dump, downloaded identical', () => wholeDump('plain', [], { shots: true })],
     [
-        'junk and corruption on the line, identical',
-        () => wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], { colorScheme: 'dark', shots: true }),
+        'junk and corruption on the line, identical, saved through a file handle',
+        () =>
+            wholeDump('faults', ['--junk', '3', '--corrupt-every', '997'], {
+                colorScheme: 'dark',
+                shots: true,
+                fileHandle: true,
+            }),
     ],
     [
         '2 MB chosen, a 1 MB calculator: its 1 MB image, said so',
