@@ -94,8 +94,12 @@ class TestDesktopPresence final : public QObject
             midway = m_bus.records();
             if (atMidway)
                 atMidway();
-            if (lookingAt == LookingAt::Elsewhere)
+            if (lookingAt == LookingAt::Elsewhere) {
                 elsewhere.activateWindow();
+                // The switch is the window system's to carry out; the dump may end before
+                // it would otherwise come through.
+                QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            }
         });
         watch.start();
         QTest::mouseClick(gui.program.form1().Command1, Qt::LeftButton);
