@@ -3,133 +3,59 @@
 // the bridge, the page's own code and engine as they ship. The only stand-in is
 // navigator.serial over a WebSocket (tools/web-bridge/serial-over-websocket.js).
 // Usage: [BREVIN_WEB_ROWS=REGEX] node tests/web/browser-tests.mjs SITE SIMULATOR [SCREENSHOT-DIR]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {
+    dumpEnd,
+    launchBrowser,
+    openPage as openPageIn,
+    root,
+    startBridge,
+    startDump,
+    startUntil,
+    stop,
+    stopAll,
+    text,
+    waitForDownload,
+} from './page-driver.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
 const [site, simulator, screenshotDir] = process.argv.slice(2).map((p) => path.resolve(p));
-const standIn = fs.readFileSync(path.join(root, 'tools/web-bridge/serial-over-websocket.js'), 'utf8');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'brevin-web-'));
-
-const doneText = 'Brevin done successfully.';
-const children = new Set();
-
-// Starts a program and resolves with it once a stdout line matches `ready`.
-function startUntil(command, args, ready, name) {
-    return new Promise((resolve, reject) => {
-        const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
-        children.add(child);
-        child.on('exit', () => children.delete(child));
-        let seen = '';
-        const timer = setTimeout(() => reject(new Error(`${name} did not start within 10 s`)), 10000);
-        child.stdout.on('data', (bytes) => {
-            seen += bytes;
-            const match = seen.match(ready);
-            if (match) {
-                clearTimeout(timer);
-                child.stdout.removeAllListeners('data');
-                child.stdout.resume();
-                resolve({ child, found: match[1] });
-            }
-        });
-        child.on('exit', (code) => reject(new Error(`${name} ended (${code}) before it was ready`)));
-    });
-}
 
 async function startLink(simulatorArgs) {
     const sim = await startUntil(simulator, simulatorArgs, /^PTY (\S+)$/m, 'the simulator');
-    const bridge = await startUntil(
-        process.execPath,
-        [path.join(root, 'tools/web-bridge/bridge.mjs'), '--site', site, '--device', sim.found],
-        /^BRIDGE (\S+)$/m,
-        'the bridge',
-    );
-    return { simulator: sim.child, bridge: bridge.child, url: bridge.found };
+    return { simulator: sim.child, ...(await startBridge(site, sim.found)) };
 }
 
-function stop(child) {
-    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-}
+const browser = await launchBrowser(path.join(scratch, 'profile'));
+const openPage = (url, options) => openPageIn(browser, scratch, url, options);
 
-const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(scratch, 'profile'),
-    // A whole dump is waited for in one call.
-    protocolTimeout: 900000,
-    // Network events for every WebSocket frame would cost more than the page's own work.
-    networkEnabled: false,
-    args: [
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        // A 12-hour region, where a clock written as a time of day would show AM and PM.
-        '--lang=en-US',
-    ],
-});
-
-// A page with the stand-in (or no Web Serial at all) and the download path for images.
-async function openPage(url, { serial = true, colorScheme = 'light', fileHandle = false } = {}) {
-    // A context of its own: the download folder belongs to a context, and rows run at once.
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({ width: 800, height: 640 });
-    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: colorScheme }]);
-    if (serial) await page.evaluateOnNewDocument(standIn);
-    else await page.evaluateOnNewDocument('delete Navigator.prototype.serial;');
-    if (fileHandle) {
-        // Headless Chromium cannot answer the save chooser: the file chosen is a real
-        // handle of the origin's private files, chosen.rom.
-        await page.evaluateOnNewDocument(
-            "window.showSaveFilePicker = async () => (await navigator.storage.getDirectory()).getFileHandle('chosen.rom', { create: true });",
-        );
-    } else {
-        // The download path: no file handle, the image is offered as a download.
-        await page.evaluateOnNewDocument('delete window.showSaveFilePicker; delete Window.prototype.showSaveFilePicker;');
-    }
-    const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
-    const client = await page.createCDPSession();
-    await client.send('Browser.setDownloadBehavior', {
-        behavior: 'allow',
-        downloadPath: downloads,
-        browserContextId: context.id,
-    });
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(url);
-    return { page, downloads, errors };
-}
-
-async function startDump(page, { sizeRow = 0, target = 'ti92.rom' } = {}) {
+// Starts a dump with the keyboard alone, from the top of the page: Tab reaches the port
+// button, the size list, the target and the start button in that order, and each answers
+// its keys. The size list goes down `sizeRow` rows from the first.
+async function startDumpByKeyboard(page, sizeRow) {
     await page.waitForSelector('#choices:not([hidden])');
-    await page.click('#port');
-    await page.select('#size', String(sizeRow));
-    // A target chosen through the save chooser stays as it named it.
-    if (target !== null) await page.$eval('#target', (input, name) => (input.value = name), target);
-    await page.click('#start');
-}
-
-const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
-
-async function waitForDownload(folder, name, timeout = 30000) {
-    const file = path.join(folder, name);
-    const until = Date.now() + timeout;
-    while (Date.now() < until) {
-        if (fs.existsSync(file) && !fs.readdirSync(folder).some((f) => f.endsWith('.crdownload'))) {
-            return fs.readFileSync(file);
+    const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+    const reached = [];
+    const tabTo = async (id) => {
+        for (let presses = 0; presses < 10; ++presses) {
+            await page.keyboard.press('Tab');
+            reached.push(await focused());
+            if (reached.at(-1) === id) return;
         }
-        await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    throw new Error(`no download ${name} within ${timeout / 1000} s`);
+        check(false, `Tab never reached #${id}; it went ${reached.join(' → ')}`);
+    };
+    await tabTo('port');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#port-name').textContent.startsWith('chosen'));
+    await tabTo('size');
+    for (let row = 0; row < sizeRow; ++row) await page.keyboard.press('ArrowDown');
+    check((await page.$eval('#size', (select) => select.value)) === String(sizeRow), 'the arrow keys did not move the size list');
+    await tabTo('target');
+    await tabTo('start');
+    await page.keyboard.press('Enter');
+    return reached;
 }
 
 async function putWorkFile(page, name, bytes) {
@@ -214,29 +140,27 @@ async function checkAccessible(page, when) {
     check(violations.length === 0, `axe-core, ${when}: ${violations.join('; ')}`);
 }
 
-// A whole dump of a 1 MB calculator whose downloaded image is the simulator's, byte for
-// byte; `note` is what the page says when the size chosen (`sizeRow`) was not the ROM's.
-async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false, fileHandle = false } = {}) {
+// A whole dump of a calculator (`calculator`, a size word of the simulator) whose
+// downloaded image is the simulator's, byte for byte; `note` is what the page says when the
+// size chosen (`sizeRow`) was not the ROM's.
+async function wholeDump(name, simulatorArgs, { calculator = '1', colorScheme = 'light', sizeRow = 0, note = /^$/, shots = false, checks = true, fileHandle = false, keyboard = false } = {}) {
     const image = path.join(scratch, `${name}.rom`);
-    const link = await startLink(['--size', '1', '--write-image', image, ...simulatorArgs]);
+    const link = await startLink(['--size', calculator, '--write-image', image, ...simulatorArgs]);
     const shoot = shots ? takeScreenshot : async () => {};
+    const accessible = checks ? checkAccessible : async () => {};
     try {
         const { page, downloads, errors } = await openPage(link.url, { colorScheme, fileHandle });
         await page.waitForSelector('#choices:not([hidden])');
         await shoot(page, `idle-${colorScheme}`);
-        await checkAccessible(page, `idle, ${colorScheme}`);
+        await accessible(page, `idle, ${colorScheme}`);
         if (fileHandle) await page.click('#choose-target');
-        await startDump(page, { sizeRow, target: fileHandle ? null : 'ti92.rom' });
+        if (keyboard) await startDumpByKeyboard(page, sizeRow);
+        else await startDump(page, { sizeRow, target: fileHandle ? null : 'ti92.rom' });
         await page.waitForFunction(() => document.querySelector('#bar').value > 300000, { timeout: 240000, polling: 500 });
         await shoot(page, `mid-dump-${colorScheme}`);
-        await checkAccessible(page, `mid-dump, ${colorScheme}`);
-        await page.waitForFunction(
-            (done) => document.querySelector('#status').textContent === done ||
-                document.querySelector('#failure').textContent !== '',
-            { timeout: 600000, polling: 500 },
-            doneText,
-        );
-        check((await text(page, '#failure')) === '', `the dump failed: ${await text(page, '#failure')}`);
+        await accessible(page, `mid-dump, ${colorScheme}`);
+        const failure = await dumpEnd(page, 840000);
+        check(failure === '', `the dump failed: ${failure}`);
         check(note.test(await text(page, '#note')), `the page says: "${await text(page, '#note')}"`);
         const saved = fileHandle ? await workFile(page, 'chosen.rom') : await waitForDownload(downloads, 'ti92.rom');
         check(saved?.equals(fs.readFileSync(image)), 'the saved image differs from the simulator\'s');
@@ -246,7 +170,8 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         check((await workFile(page, workName)) === null, `the work file ${workName} is still there after success`);
         // The figures end on the whole image, and a clock reads as a duration, never as
         // "12:00:40 AM" in a 12-hour region.
-        check((await text(page, '#position')) === '1048576/1048576', `the end shows ${await text(page, '#position')}`);
+        const bytes = fs.statSync(image).size;
+        check((await text(page, '#position')) === `${bytes}/${bytes}`, `the end shows ${await text(page, '#position')}`);
         for (const shown of [await text(page, '#elapsed'), await text(page, '#to-go')]) {
             check(/(^|: )\d\d:\d\d:\d\d$/.test(shown), `a clock reads "${shown}"`);
         }
@@ -260,7 +185,7 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
         check(record.closed, 'the port was left open');
         check(errors.length === 0, `the page threw: ${errors.join('; ')}`);
         await shoot(page, `done-${colorScheme}`);
-        await checkAccessible(page, `at the end, ${colorScheme}`);
+        await accessible(page, `at the end, ${colorScheme}`);
         // A phone's width: every line still fits.
         await page.setViewport({ width: 360, height: 640 });
         check(
@@ -268,6 +193,13 @@ async function wholeDump(name, simulatorArgs, { colorScheme = 'light', sizeRow =
             'the page is wider than 360 px',
         );
         await shoot(page, `done-${colorScheme}-360px`);
+        // 200 % zoom in a 1280 × 800 window: 640 × 400 CSS pixels, two device pixels each.
+        await page.setViewport({ width: 640, height: 400, deviceScaleFactor: 2 });
+        check(
+            await page.evaluate(() => document.documentElement.scrollWidth <= 640),
+            'the page is wider than its window at 200 % zoom',
+        );
+        await shoot(page, `done-${colorScheme}-200-percent`);
         await page.browserContext().close();
     } finally {
         stop(link.bridge);
@@ -361,13 +293,8 @@ async function wholeWorkFileLeft() {
         await putWorkFile(page, 'ti92.tmp', packed(rom, Math.ceil(rom.length / 7)));
         await page.reload();
         await offerClick(page, 'Make the image of ti92.tmp');
-        await page.waitForFunction(
-            (done) => document.querySelector('#status').textContent === done ||
-                document.querySelector('#failure').textContent !== '',
-            { timeout: 60000, polling: 200 },
-            doneText,
-        );
-        check((await text(page, '#failure')) === '', `no image: ${await text(page, '#failure')}`);
+        const failure = await dumpEnd(page, 60000);
+        check(failure === '', `no image: ${failure}`);
         check((await waitForDownload(downloads, 'ti92.rom')).equals(rom), 'the image differs from the simulator\'s');
         check((await workFile(page, 'ti92.tmp')) === null, 'the work file is still there');
         check(await page.$eval('#earlier', (section) => section.hidden), 'the offer stays');
@@ -492,8 +419,22 @@ const rows = [
             }),
     ],
     [
-        '2 MB chosen, a 1 MB calculator: its 1 MB image, said so',
-        () => wholeDump('smaller', ['--stay'], { sizeRow: 1, note: /^The calculator stopped after 1 MB: its ROM is 1 MB/ }),
+        '2 MB chosen with the keyboard alone, a 1 MB calculator: its 1 MB image, said so',
+        () =>
+            wholeDump('smaller', ['--stay'], {
+                sizeRow: 1,
+                keyboard: true,
+                note: /^The calculator stopped after 1 MB: its ROM is 1 MB/,
+            }),
+    ],
+    [
+        '1 MB chosen, a 2 MB calculator: its 2 MB image, said so',
+        () =>
+            wholeDump('bigger', [], {
+                calculator: '2',
+                checks: false,
+                note: /^The calculator sends more than 1 MB: its ROM is .*, so the image is 2 MB, not the 1 MB chosen\.$/,
+            }),
     ],
     ['no Web Serial: the paragraph', noWebSerial],
     ['installable, and the page works offline after the first visit', offline],
@@ -524,7 +465,7 @@ try {
     );
 } finally {
     await browser.close();
-    for (const child of children) stop(child);
+    stopAll();
     fs.rmSync(scratch, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} of ${picked.length} web rows failed` : `all ${picked.length} web rows passed`);
