@@ -27,9 +27,11 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 import report
-from result_format import ENGINE_BUILDS, FORMAT, blocks_for, megabytes
+from result_format import ENGINE_BUILDS, FORMAT, blocks_for, megabytes, pure_line_seconds
 
 ALL_PARTS = "dumps lines waiting unpack pure launcher engine"
+# Parts run only when named: a paced dump takes its whole line time (37 minutes for 1 MB).
+OPTIONAL_PARTS = "web"
 RECEIVERS = ("baseline", "cli", "gui")
 # How the simulated calculator writes, with an instant line (bench/report.py names them).
 PATTERN_ARGS = {
@@ -106,7 +108,7 @@ def names(variable, default, known, what):
 def settings_from_environment(build, started):
     default_result = build / "results" / f"{started:%Y%m%dT%H%M%SZ}.json"
     return Settings(
-        parts=names("BENCH_PARTS", ALL_PARTS, ALL_PARTS.split(), "part"),
+        parts=names("BENCH_PARTS", ALL_PARTS, (ALL_PARTS + " " + OPTIONAL_PARTS).split(), "part"),
         runs=number("BENCH_RUNS", "3", int),
         dump_limit=number("BENCH_DUMP_LIMIT", "120"),
         paced_seconds=number("BENCH_PACED_SECONDS", "30"),
@@ -548,13 +550,60 @@ class Collector:
                         seconds=fed["seconds"], bytes_per_s=rate)
             note(f"engine, {ENGINE_BUILDS[build]}: {rate} bytes/s")
 
+    def web(self):
+        """A paced dump of the smallest size through the web page (over the bridge) and the
+        same dump through brevin-cli, side by side, each from a simulator of its own; and
+        what the page costs to load. bench/web_dump.mjs drives the page."""
+        size = self.smallest
+        mb = megabytes(size)
+        site = self.settings.web_build / "site"
+        if not (site / "index.html").exists():
+            raise BenchError(f"no web page in {site}: scripts/build-web.sh builds it")
+        line_seconds = pure_line_seconds(blocks_for(mb))
+        note(f"a paced {mb} MB dump through the web page and through brevin-cli, side by "
+             f"side: about {line_seconds / 60:.0f} minutes")
+        self.fresh_output()
+        row = self.sizes.index(size)
+        script = Path(__file__).resolve().parent / "web_dump.mjs"
+        paced = [self.programs.sim, "--size", size["word"], "--paced"]
+        with FarEnd(paced, self.file("sim-web.out")) as for_page, \
+                FarEnd(paced, self.file("sim-cli.out")) as for_cli:
+            with open(self.file("web.out"), "w", encoding="utf-8") as log:
+                page = subprocess.Popen(["node", script, site, for_page.device, str(row),
+                                         self.image(size)], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=log, text=True)
+                try:
+                    with open(self.file("receiver.out"), "w", encoding="utf-8") as cli_log:
+                        cli = timed_run(self.receiver("cli", size, for_cli.device),
+                                        2 * line_seconds, cli_log, self.file("time"))
+                    printed, _ = page.communicate()
+                finally:
+                    stop(page)
+        self.check_dump("cli", size, cli.status)
+        if page.returncode != 0:
+            log = self.file("web.out").read_text(encoding="utf-8", errors="replace")
+            raise BenchError(f"the web page's dump failed:\n{log}")
+        fed = json.loads(printed.splitlines()[-1])
+        cli_wall = round(cli.wall_ns / 1e9, 4)
+        self.record(measure="web", who="cli", size=mb, wall_s=cli_wall,
+                    cpu_s=round(cli.cpu_seconds, 4), rss_kb=cli.rss_kb)
+        self.record(measure="web", who="page", size=mb, wall_s=fed["wall_s"],
+                    cpu_s=fed["tab_cpu_s"], task_s=fed["tab_task_s"],
+                    browser_cpu_s=fed["browser_cpu_s"], bridge_cpu_s=fed["bridge_cpu_s"])
+        self.record(measure="page_load", ready_ms=fed["ready_ms"],
+                    files=fed["first_view_files"], bytes=fed["first_view_bytes"],
+                    gzip_bytes=fed["first_view_gzip_bytes"],
+                    site_gzip_bytes=fed["site_gzip_bytes"])
+        note(f"paced {mb} MB: brevin-cli {cli_wall} s, CPU {cli.cpu_seconds:.2f} s; the page "
+             f"{fed['wall_s']} s, tab CPU {fed['tab_cpu_s']} s (line time {line_seconds:.1f} s)")
+
     def run(self):
         parts = self.settings.parts
-        if "dumps" in parts or "unpack" in parts:
+        if {"dumps", "unpack", "web"} & set(parts):
             self.prepare_images()
         measurements = {"dumps": self.dumps, "lines": self.line_rate, "waiting": self.waiting,
                         "unpack": self.unpacking, "pure": self.pure_functions,
-                        "launcher": self.launcher, "engine": self.engine}
+                        "launcher": self.launcher, "engine": self.engine, "web": self.web}
         for part, measure in measurements.items():
             if part in parts:
                 measure()

@@ -13,7 +13,8 @@ import sys
 from collections import defaultdict
 from datetime import datetime
 
-from result_format import ENGINE_BUILDS, FORMAT, MEGABYTE, blocks_for, megabytes, sizes_of
+from result_format import (ENGINE_BUILDS, FORMAT, MEGABYTE, blocks_for, megabytes,
+                           pure_line_seconds, sizes_of)
 
 RECEIVERS = {"baseline": "baseline (C, poll)", "cli": "brevin-cli", "gui": "windows (offscreen)"}
 PATTERNS = {
@@ -39,9 +40,9 @@ WAITING_CPU_GOAL = 0.1
 UNPACK_SECONDS_GOAL = 0.2
 CLI_RSS_MB_GOAL = 25
 LAUNCHER_CPU_GOAL = 0.05  # one task-bar update a second, in % of a core
+WEB_WALL_GOAL = 1.01  # a paced dump through the page, × pure line time
 
-# A real line: 14 bytes a block (block, checksum, reply) at 960 bytes/s.
-PURE_LINE_MS = 14000 / 960
+PURE_LINE_MS = pure_line_seconds(1) * 1000
 LINE_RATE_NOTE = f"""\
 Line rate: blocks per second over each sample (median), the time a block takes, what it
 adds over the baseline on the same line, and the whole dump at that pace (extrapolated
@@ -283,6 +284,41 @@ def engine_table(result):
     return lines
 
 
+def web_table(result):
+    """The paced dump through the web page beside brevin-cli's, and what the page costs
+    to load."""
+    runs = {s["who"]: s for s in result["samples"] if s["measure"] == "web"}
+    if "page" not in runs or "cli" not in runs:
+        return []
+    page, cli = runs["page"], runs["cli"]
+    size = page["size"]
+    line = pure_line_seconds(blocks_for(size))
+    lines = ["", f"Web page: a paced {size} MB dump through the page (headless Chromium, over the "
+             f"bridge) and through brevin-cli, side by side, each from a simulator of its own. "
+             f"Pure line time {line:.1f} s.", "",
+             "| Receiver | Wall | × pure line time | Goal | Met | CPU | CPU × brevin-cli |",
+             "|---|---|---|---|---|---|---|"]
+    for name, sample, cpu_what in (("brevin-cli", cli, "process"), ("web page", page, "tab")):
+        ratio = f"{sample['wall_s'] / line:.3f}"
+        cpu = sample["cpu_s"]
+        lines.append(row(name, f"{sample['wall_s']:.1f} s", ratio, f"≤ {WEB_WALL_GOAL}",
+                         met(ratio, WEB_WALL_GOAL), f"{cpu:.2f} s ({cpu_what})",
+                         f"{cpu / cli['cpu_s']:.2f}" if cli["cpu_s"] > 0 else "–"))
+    lines += ["", f"Around the tab: its main thread busy {page['task_s']:.2f} s; every process of "
+              f"the browser {page['browser_cpu_s']:.2f} s of CPU; the bridge, which stands in for "
+              f"the browser's serial port, {page['bridge_cpu_s']:.2f} s."]
+    loads = [s for s in result["samples"] if s["measure"] == "page_load"]
+    if loads:
+        load = loads[-1]
+        ready = load["ready_ms"]
+        lines += ["", f"Page load from a local server: the first view fetches {len(load['files'])} "
+                  f"files, {load['bytes'] / 1024:.1f} KB, {load['gzip_bytes'] / 1024:.1f} KB "
+                  f"gzip-compressed (the whole site {load['site_gzip_bytes'] / 1024:.1f} KB); "
+                  f"ready in {', '.join(f'{ms} ms' for ms in ready)} in fresh contexts "
+                  f"(median {median(ready)} ms)."]
+    return lines
+
+
 def report(result):
     main = dump_rows(result) + line_cpu_rows(result) + other_rows(result)
     lines = header(result)
@@ -290,7 +326,7 @@ def report(result):
         lines += ["| Measurement | Receiver | Result | Goal | Met |", "|---|---|---|---|---|"]
         lines += main
     lines += line_rate_table(result) + pure_table(result) + launcher_table(result)
-    lines += engine_table(result)
+    lines += engine_table(result) + web_table(result)
     return "\n".join(lines) + "\n"
 
 

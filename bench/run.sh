@@ -12,4 +12,9 @@ scripts/setup.sh time libbenchmark-dev python3
 python3 bench/collect.py --check "$build"
 echo "bench: building (Release) in $build/" >&2
 scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBREVIN_BENCH=ON >&2
+# The web part drives the page in Chromium; the engine part runs the WebAssembly build.
+if [[ " ${BENCH_PARTS-} " == *" web "* ]]; then
+    scripts/setup.sh --web >&2
+    scripts/build-web.sh "${BENCH_WEB_BUILD:-build-web}" >&2
+fi
 exec python3 bench/collect.py "$build"
