@@ -10,6 +10,7 @@
 #include "simulator/PtyLine.h"
 #include "support/CliProcess.h"
 #include "support/PortFixtures.h"
+#include "support/StreamCapture.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -23,31 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const PortFacts kFtdi = ftdiAdapter();
-
-// What a function printed to a stream.
-class Capture final
-{
-public:
-    Capture() : m_file(std::tmpfile()) {}
-    ~Capture() { std::fclose(m_file); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-
-    std::FILE* file() const { return m_file; }
-    QByteArray text() const
-    {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        QByteArray bytes;
-        char buffer[256];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, m_file))
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        return bytes;
-    }
-
-private:
-    std::FILE* m_file;
-};
 
 } // namespace
 
@@ -78,8 +54,8 @@ private Q_SLOTS:
         QFETCH(QList<PortFacts>, ports);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
-        Capture printed;
-        Capture told;
+        StreamCapture printed;
+        StreamCapture told;
         QCOMPARE(listPorts(ports, printed.file(), told.file()), 0);
         QCOMPARE(printed.text(), out);
         QCOMPARE(told.text(), err);
@@ -160,7 +136,7 @@ private Q_SLOTS:
         const QString timer = latencyTimerFile(line.slavePath(), sys.path());
         QVERIFY(QDir().mkpath(QFileInfo(timer).path()));
         TestFiles::write(timer, "16\n");
-        Capture told;
+        StreamCapture told;
         SerialControl port;
         {
             TerminalOutput output(told.file(), false);
@@ -208,8 +184,8 @@ private Q_SLOTS:
 
     void theExecutableListsThePortsOfThisMachine()
     {
-        Capture printed;
-        Capture told;
+        StreamCapture printed;
+        StreamCapture told;
         listPorts(systemPorts(), printed.file(), told.file());
 
         const CliRun run = runCliProcess({QStringLiteral("--list-ports")});

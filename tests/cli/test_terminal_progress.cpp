@@ -2,29 +2,13 @@
 #include "cli/TerminalOutput.h"
 #include "cli/TerminalProgress.h"
 #include "dump/DumpState.h"
+#include "support/StreamCapture.h"
 
 #include <QTest>
 
 #include <chrono>
-#include <cstdio>
-#include <memory>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-QByteArray written(std::FILE* stream)
-{
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray all;
-    char buffer[512];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream))
-        all.append(buffer, static_cast<qsizetype>(n));
-    return all;
-}
-
-} // namespace
 
 class TestTerminalProgress final : public QObject
 {
@@ -35,24 +19,23 @@ private Q_SLOTS:
     // and the conversion is timed from its own start.
     void ratesAndTimesAreTheDumpsClock()
     {
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), std::fclose);
-        QVERIFY(stream);
+        const StreamCapture stream;
+        QVERIFY(stream.file());
         DumpState state;
-        TerminalOutput output(stream.get(), false);
+        TerminalOutput output(stream.file(), false);
         TerminalProgress progress(output, state);
         state.setImageSize(1000);
         state.setStatus(QStringLiteral("Connected..."));
         state.startClock(DumpState::Clock::now() - 10s);
         state.setPosition(500);
-        QVERIFY2(written(stream.get())
-                     .contains("500/1000 50.0% 50 B/s elapsed 0:00:10 to go "
-                               "0:00:10\n"),
-                 written(stream.get()).constData());
+        QVERIFY2(stream.text().contains("500/1000 50.0% 50 B/s elapsed 0:00:10 to go "
+                                        "0:00:10\n"),
+                 stream.text().constData());
 
         state.restartCount(DumpState::Clock::now());
         state.setStatus(QStringLiteral("Converting..."));
         state.setPosition(600);
-        const QByteArray lines = written(stream.get());
+        const QByteArray lines = stream.text();
         QVERIFY2(lines.endsWith("Converting...\nConverting... 600/1000 60.0%\n"),
                  lines.constData());
     }
