@@ -246,12 +246,16 @@ class ScreenKeptOn {
     }
 }
 
-// What the dump shows. The engine is read when the view is drawn, ten times a second
-// at most (hidden tabs run timers once a second, which keeps the tab's title moving),
-// not at every block.
+// What the dump shows. The engine is read when the view is drawn, not at every block:
+// at once after a quiet second, else once a second, as the clock ticks. Ten frames a
+// second cost the tab about an eighth of its CPU at line rate, and at 960 bytes/s the bar
+// moves less than a pixel in a second.
+const DRAW_EVERY_MS = 1000;
+
 class ProgressView {
     constructor() {
         this.pending = null;
+        this.drawnAt = -Infinity;
         this.elapsed = () => 0;
         this.clock = null;
         this.source = null;
@@ -266,7 +270,9 @@ class ProgressView {
     // Draws from read() soon; nothing when read is null, after the last draw.
     changed(read) {
         this.source = read;
-        if (this.pending === null) this.pending = setTimeout(() => this.draw(), 100);
+        if (this.pending !== null) return;
+        const wait = Math.max(0, this.drawnAt + DRAW_EVERY_MS - performance.now());
+        this.pending = setTimeout(() => this.draw(), wait);
     }
 
     // Draws now, and never reads the engine again.
@@ -281,6 +287,7 @@ class ProgressView {
     draw() {
         this.pending = null;
         if (!this.source) return;
+        this.drawnAt = performance.now();
         this.latest = this.source();
         this.paint();
     }
